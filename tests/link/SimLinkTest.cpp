@@ -1,0 +1,150 @@
+// Exchanges over a real pseudo-terminal against the simulator running as its own process.
+#include "link/Catalogue.h"
+#include "link/Frame.h"
+#include "link/ObjectRequests.h"
+#include "link/ObjectTable.h"
+#include "link/SerialLink.h"
+#include "tests/support/SimProcess.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+constexpr uint8_t Port = 3;
+
+class SimLink : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        SetPortOpener(nullptr);
+        SetPortFolder(folder.path());
+        ComputeEncodedSizes(ObjectTable, ObjectTableCount);
+        const uint8_t device[3] = {0x03, 0xC8, 0xFD};
+        std::memcpy(DeviceAddress, device, 3);
+    }
+    void TearDown() override {
+        ClosePort();
+        sim.Stop();
+        SetPortFolder(QString());
+    }
+    // Starts the simulator as COM3 with `faults` and opens the port.
+    void Start(const QStringList& faults) {
+        ASSERT_TRUE(
+            sim.Start(QStringList{"--link", folder.path() + "/COM3", "--no-noise"} + faults))
+            << sim.Error().toStdString();
+        ASSERT_NE(OpenPort(Port), nullptr) << LastOpenProblem.toStdString();
+    }
+    // A read of MeasurementData; returns the request as it stood before the reply came in.
+    uint8_t Read(Bytes* request = nullptr) {
+        const uint8_t result = ReadObject(Obj::MeasurementData);
+        if (request) {
+            uint8_t frame[19];
+            std::memcpy(frame, FrameBuffer, 19);
+            CompleteFrame(frame, DeviceAddress, HostAddress, Cmd::Read, vt::Struct, 1);
+            frame[14] = ObjectTable[Obj::MeasurementData].ObjectId;
+            PutLE32(frame + 15, FrameChecksum(frame + 14, 1));
+            request->assign(frame, frame + 19);
+        }
+        return result;
+    }
+    QTemporaryDir folder;
+    TSimProcess sim;
+};
+
+TEST_F(SimLink, CompleteReplyAndAcknowledgement) {
+    Start({});
+    MeasurementData = {};
+    EXPECT_EQ(Read(), 1);
+    EXPECT_EQ(ReplyLength, 18 + 61);
+    EXPECT_GT(MeasurementData.DoseRate, 0.0f);
+
+    DeviceCommand = 1;
+    EXPECT_EQ(WriteObject(Obj::DeviceCommand), 1);
+    EXPECT_EQ(ReplyLength, 14);
+    EXPECT_EQ(FrameBuffer[6], Cmd::Ack);
+}
+
+TEST_F(SimLink, SilentDeviceLeavesTheRequest) {
+    Start({"--fault-next", "no-answer=1"});
+    Bytes request;
+    EXPECT_EQ(Read(&request), 0);
+    EXPECT_EQ(ReplyLength, 14);
+    EXPECT_EQ(Bytes(FrameBuffer, FrameBuffer + 19), request);
+    EXPECT_EQ(Read(), 1); // the device is still there
+}
+
+TEST_F(SimLink, DamagedReplies) {
+    const struct {
+        const char* fault;
+        uint8_t result;
+        uint16_t replyLength;
+    } cases[] = {
+        {"corrupt-header-checksum=1", 0, 28},
+        {"cut=1,20", 1, 20}, // header intact, 6 of 65 payload bytes: answered, nothing stored
+        {"corrupt-payload=1", 1, 79},
+        {"stray-byte=1", 0, 28}, // the shifted header fails its checksum
+        {"wrong-source=1", 0, 79},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault);
+        Start({"--fault-next", c.fault});
+        // Left over from an earlier reply, the missing bytes could complete a cut one.
+        std::memset(FrameBuffer, 0, FrameBufferSize);
+        MeasurementData = {};
+        EXPECT_EQ(Read(), c.result);
+        EXPECT_EQ(ReplyLength, c.replyLength);
+        EXPECT_EQ(MeasurementData.DoseRate, 0.0f);
+        ClosePort();
+        sim.Stop();
+    }
+}
+
+TEST_F(SimLink, OversizeReplyIsBoundedByTheBuffer) {
+    Start({"--fault-next", "huge-length=1"});
+    MeasurementData = {};
+    EXPECT_EQ(Read(), 1);
+    EXPECT_EQ(ReplyLength, FrameBufferSize);
+    EXPECT_EQ(MeasurementData.DoseRate, 0.0f);
+    // The filler beyond the buffer is still on its way; the next polling tick comes after it has
+    // arrived, and its purge drops it.
+    usleep(100000);
+    EXPECT_EQ(Read(), 1);
+    EXPECT_EQ(ReplyLength, 79);
+    EXPECT_GT(MeasurementData.DoseRate, 0.0f);
+}
+
+TEST_F(SimLink, HangUpFailsLaterRequestsAndReopeningStartsClean) {
+    Start({"--fault-next", "hang-up=1", "--reopen"});
+    Read(); // half a reply, then the line is gone
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Read(), 0);
+    // The simulator put a new line behind the same name.
+    for (int i = 0; i < 100 && !QFileInfo::exists(folder.path() + "/COM3"); ++i)
+        usleep(20000);
+    ASSERT_NE(OpenPort(Port), nullptr);
+    int answered = 0;
+    for (int i = 0; i < 50 && !answered; ++i) {
+        answered = Read();
+        if (!answered) {
+            usleep(20000);
+            OpenPort(Port);
+        }
+    }
+    EXPECT_EQ(answered, 1);
+}
+
+TEST_F(SimLink, NumberWithoutAPort) {
+    Start({});
+    EXPECT_EQ(OpenPort(200), nullptr);
+    EXPECT_EQ(PortHandle, nullptr);
+    EXPECT_TRUE(LastOpenProblem.isEmpty());
+    EXPECT_EQ(Read(), 0);
+}
+
+} // namespace
