@@ -1,5 +1,5 @@
-// The address field's parser on any text, against the rule: hexadecimal digits only, at most
-// 32 bits once leading zeros are set aside, the low 24 bits most significant byte first.
+// The address field's parser on any text, against the rule: one to six hexadecimal digits, most
+// significant byte first.
 #include "fuzz/FuzzTargets.h"
 #include "link/Address.h"
 
@@ -11,7 +11,6 @@ int FuzzAddress(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
 
     bool valid = !text.empty();
-    int significant = 0;
     uint64_t value = 0;
     for (const char c : text) {
         const unsigned char u = static_cast<unsigned char>(c);
@@ -21,18 +20,17 @@ int FuzzAddress(const uint8_t* data, size_t size) {
                                                  : -1;
         if (digit < 0) valid = false;
         if (!valid) break;
-        if (significant > 0 || digit > 0) ++significant;
         value = (value << 4 | static_cast<uint64_t>(digit)) & 0xFFFFFFFFFull;
     }
-    valid = valid && significant <= 8;
+    valid = valid && text.size() <= 6;
 
     uint8_t address[3] = {0xA5, 0x5A, 0xC3};
     const bool parsed = ParseAddressText(text, address);
-    FuzzCheck(parsed == valid, "address text accepted exactly when it is a 32-bit hex number");
+    FuzzCheck(parsed == valid, "address text accepted exactly when it is at most six hex digits");
     if (valid) {
         const uint8_t want[3] = {static_cast<uint8_t>(value >> 16),
                                  static_cast<uint8_t>(value >> 8), static_cast<uint8_t>(value)};
-        FuzzCheck(std::memcmp(address, want, 3) == 0, "address bytes are the low 24 bits");
+        FuzzCheck(std::memcmp(address, want, 3) == 0, "address bytes are the digits read");
         uint8_t again[3] = {0, 0, 0};
         FuzzCheck(ParseAddressText(FormatAddressText(address), again) &&
                       std::memcmp(again, address, 3) == 0,

@@ -3,7 +3,9 @@
 #include <cstdio>
 
 bool ParseAddressText(const std::string& text, uint8_t address[3]) {
-    if (text.empty()) return false;
+    // Three bytes are six digits: a seventh would be cut off, and the write would send the device
+    // to an address nobody typed, where the operator loses it.
+    if (text.empty() || text.size() > 6) return false;
     uint32_t value = 0;
     for (const char c : text) {
         int digit;
@@ -15,8 +17,6 @@ bool ParseAddressText(const std::string& text, uint8_t address[3]) {
             digit = c - 'A' + 10;
         else
             return false;
-        // The conversion takes a 32-bit integer: leading zeros are fine, a larger value is not.
-        if (value > 0x0FFFFFFFu) return false;
         value = value << 4 | static_cast<uint32_t>(digit);
     }
     address[0] = static_cast<uint8_t>(value >> 16);

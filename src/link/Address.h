@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <string>
 
-// "0x" + text read as a hexadecimal integer (at most 32 bits); its low 24 bits give the three
-// bytes, most significant first ("03C8FD" -> 03 C8 FD, "1234567" -> 23 45 67). Returns false,
-// leaving `address` untouched, when the text is not a hexadecimal number.
+// Text of one to six hexadecimal digits read as the three bytes, most significant first
+// ("03C8FD" -> 03 C8 FD, "A" -> 00 00 0A). Returns false, leaving `address` untouched, when the
+// text is not such a number (more digits, "1234567", would not fit three bytes).
 bool ParseAddressText(const std::string& text, uint8_t address[3]);
 
 // The three bytes as six upper-case hexadecimal digits, leading zeros kept.

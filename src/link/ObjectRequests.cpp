@@ -4,10 +4,19 @@
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
 
+#include <string>
+
 namespace {
 
-void ShowStatus(const char* russian, const char* english) {
+void ShowStatus(const std::string& russian, const std::string& english) {
     if (Link.StatusSink) Link.StatusSink(russian, english);
+}
+
+// An error reply is the device turning the request down: the line works, and the operator is
+// told the device's code rather than sent to check the cable.
+bool Refused() {
+    return Link.LastReplyOutcome == TReplyOutcome::AnsweredNotDelivered &&
+           Link.ReceivedCount > HeaderSize && Link.FrameBuffer[FrameAt::Command] == Cmd::Error;
 }
 
 // Only a frame that starts at the first received byte is taken for an answer, and only when a
@@ -21,10 +30,14 @@ bool Answered() {
 uint8_t Finish(TReplyOutcome outcome, const char* russianOk, const char* englishOk) {
     Link.LastReplyOutcome = outcome;
     const uint8_t result = outcome == TReplyOutcome::Delivered ? 1 : 0;
-    if (result)
+    if (result) {
         ShowStatus(russianOk, englishOk);
-    else
+    } else if (Refused()) {
+        const std::string code = std::to_string(Link.FrameBuffer[FrameAt::Payload]);
+        ShowStatus("Прибор отказал (код " + code + ")", "Device refused (code " + code + ")");
+    } else {
         ShowStatus("Ошибка связи", "Connection error");
+    }
     return result;
 }
 

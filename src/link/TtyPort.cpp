@@ -52,11 +52,19 @@ struct TTtyHold {
     }
 };
 
+// Behind a pseudo-terminal the device is a program on this machine (the simulator, a bridge to a
+// remote line), and it answers only once the scheduler lets it run: on a busy machine that alone
+// can take longer than a real device's whole answer. Each read there may wait this much longer
+// than the line's own time-out; a device that answers in time is not waited for any longer.
+constexpr int PeerProgramAllowanceMs = 1000;
+
 // A tty opened non-blocking; every wait is a poll against a deadline, so a port that hangs up
 // (unplugged adapter, pseudo-terminal whose master closed) ends the wait instead of spinning.
 class TTtyPort final : public TSerialPort {
   public:
-    explicit TTtyPort(std::unique_ptr<TTtyHold> hold) : hold_(std::move(hold)), fd_(hold_->Fd) {}
+    explicit TTtyPort(std::unique_ptr<TTtyHold> hold)
+        : hold_(std::move(hold)), fd_(hold_->Fd),
+          allowanceMs_(IsPseudoTerminal(fd_) ? PeerProgramAllowanceMs : 0) {}
     ~TTtyPort() override { Close(); }
 
     void Purge() override {
@@ -93,7 +101,7 @@ class TTtyPort final : public TSerialPort {
 
     int Read(uint8_t* data, int n, int timeoutMs) override {
         if (fd_ < 0 || hungUp_ || n <= 0) return 0;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs + allowanceMs_);
         int got = 0;
         while (got < n) {
             pollfd p{fd_, POLLIN, 0};
@@ -135,6 +143,7 @@ class TTtyPort final : public TSerialPort {
   private:
     std::unique_ptr<TTtyHold> hold_;
     int fd_;
+    int allowanceMs_;
     bool hungUp_ = false;
 };
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/ChildProgram.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/SimProcess.h"
 
 #include <chrono>
@@ -111,11 +112,13 @@ TEST(ProgramProcess, TheWireLogRecordsThePortAndBothDirections) {
         << sim.Error().toStdString();
     TProgram p(dir.path(), {"--port", "7", "--verbose", "--wire-log", "wire.log"}, true);
     ASSERT_TRUE(p.WaitForError("COM7 (")) << p.Stderr.toStdString();
-    // A few polling ticks.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // Until the first exchange has been logged both ways.
+    const QString log = dir.path() + "/wire.log";
+    const auto logged = [&] { return ReadFile(log).split('\n', Qt::SkipEmptyParts).size(); };
+    Eventually([&] { return logged() >= 3; });
     ::kill(p.Pid, SIGTERM);
     EXPECT_EQ(p.Finish(), 0);
-    const QStringList lines = ReadFile(dir.path() + "/wire.log").split('\n', Qt::SkipEmptyParts);
+    const QStringList lines = ReadFile(log).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 3);
     const QRegularExpression stamp(
         QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} "));

@@ -61,6 +61,7 @@ TEST(CtlUsage, MistakesExitWithTwoAndOneLineBeforeAnyPortIsTouched) {
         {"status", "--frobnicate"},
         {"--port", "0", "status"},
         {"--address", "xyz", "status"},
+        {"--address", "1234567", "status"},
         {"archive", "read"},
         {"archive", "erase"},
         {"watch", "--count", "0"},
@@ -71,6 +72,7 @@ TEST(CtlUsage, MistakesExitWithTwoAndOneLineBeforeAnyPortIsTouched) {
         {"settings", "set", "screens=main,clock"},
         {"address", "set", "module3", "123456"},
         {"address", "set", "console", "xyz"},
+        {"address", "set", "module1", "1234567"},
         {"clock", "show", "extra"},
     };
     for (const QStringList& args : cases) {

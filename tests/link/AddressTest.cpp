@@ -11,13 +11,13 @@ struct TAddressCase {
     uint8_t Bytes[3];
 };
 
-// The text is a hexadecimal integer of at most 32 bits; its low 24 bits are the address, most
-// significant byte first. Anything else leaves the address as it was.
+// The text is one to six hexadecimal digits, most significant byte first. Anything else, also a
+// seventh digit that would cut the address to its low bytes, leaves the address as it was.
 TEST(AddressText, ParsesHexadecimalIntoThreeBytes) {
     const TAddressCase cases[] = {
         {"03C8FD", true, {0x03, 0xC8, 0xFD}},  {"03c8fd", true, {0x03, 0xC8, 0xFD}},
-        {"1234567", true, {0x23, 0x45, 0x67}}, {"000003C8FD", true, {0x03, 0xC8, 0xFD}},
-        {"FFFFFFFF", true, {0xFF, 0xFF, 0xFF}}, {"A", true, {0x00, 0x00, 0x0A}},
+        {"1234567", false, {}},                {"0003C8FD", false, {}},
+        {"FFFFFF", true, {0xFF, 0xFF, 0xFF}},  {"A", true, {0x00, 0x00, 0x0A}},
         {"123456789", false, {}},              {"", false, {}},
         {" 03C8FD", false, {}},                {"03C8FZ", false, {}},
         {"0x03C8FD", false, {}},               {"-1", false, {}},

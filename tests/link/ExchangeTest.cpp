@@ -243,6 +243,33 @@ TEST_F(Exchange, AWriteCountsOnlyWhenAcknowledged) {
     }
 }
 
+// An error reply is the device turning the request down: its code is shown, not a cable fault.
+TEST_F(Exchange, AnErrorReplyShowsTheRefusalAndItsCode) {
+    const struct {
+        bool write;
+        uint8_t language;
+        uint8_t code;
+        const char* text;
+    } cases[] = {
+        {false, 0, ErrorCode::Object, "Прибор отказал (код 4)"},
+        {true, 1, ErrorCode::Checksum, "Device refused (code 7)"},
+        {true, 0, ErrorCode::Length, "Прибор отказал (код 3)"},
+    };
+    for (const auto& c : cases) {
+        LanguageIndex = c.language;
+        link.Port->Reply = Reply(Cmd::Error, 0, {c.code});
+        DeviceCommand = 1;
+        EXPECT_EQ(c.write ? WriteObject(Obj::DeviceCommand) : ReadObject(Obj::ConsoleBattery), 0);
+        EXPECT_EQ(Link.LastReplyOutcome, TReplyOutcome::AnsweredNotDelivered);
+        EXPECT_EQ(Status, QString::fromUtf8(c.text));
+    }
+    // Cut after its header, the reply has no code to show: the line failed.
+    const Bytes refusal = Reply(Cmd::Error, 0, {ErrorCode::Object});
+    link.Port->Reply = Bytes(refusal.begin(), refusal.begin() + HeaderSize);
+    EXPECT_EQ(ReadObject(Obj::ConsoleBattery), 0);
+    EXPECT_EQ(Status, QString::fromUtf8("Ошибка связи"));
+}
+
 TEST_F(Exchange, SilenceIsNotAnAnswerEvenWhenTheDeviceHasTheHostAddress) {
     // The unanswered request left in the buffer then reads as a frame from the device.
     const uint8_t saved[3] = {Link.DeviceAddress[0], Link.DeviceAddress[1], Link.DeviceAddress[2]};

@@ -4,6 +4,7 @@
 #include "link/ObjectRequests.h"
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/PortFolder.h"
 
 #include <QFileInfo>
@@ -115,18 +116,9 @@ TEST_F(SimLink, HangUpFailsLaterRequestsAndReopeningStartsClean) {
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(Read(), 0);
     // The simulator put a new line behind the same name.
-    for (int i = 0; i < 100 && !QFileInfo::exists(ports.Entry(Port)); ++i)
-        usleep(20000);
+    ASSERT_TRUE(Eventually([&] { return QFileInfo::exists(ports.Entry(Port)); }));
     ASSERT_NE(OpenPort(Port), nullptr);
-    int answered = 0;
-    for (int i = 0; i < 50 && !answered; ++i) {
-        answered = Read();
-        if (!answered) {
-            usleep(20000);
-            OpenPort(Port);
-        }
-    }
-    EXPECT_EQ(answered, 1);
+    EXPECT_TRUE(Eventually([&] { return Read() == 1 || (OpenPort(Port), false); }));
 }
 
 TEST_F(SimLink, NumberWithoutAPort) {

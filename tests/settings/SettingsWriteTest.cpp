@@ -130,7 +130,7 @@ TEST_F(SettingsWrite, ModuleAddressesWrittenAreReadBack) {
     EXPECT_EQ(form->Edit4->text(), "00000A");
 }
 
-TEST_F(SettingsWrite, AddressThatIsNoNumberChangesNothing) {
+TEST_F(SettingsWrite, AddressThatIsNoThreeByteNumberChangesNothing) {
     struct Case {
         QLineEdit* edit;
         void (*click)(TForm1&);
@@ -139,18 +139,20 @@ TEST_F(SettingsWrite, AddressThatIsNoNumberChangesNothing) {
     const Case cases[] = {{form->Edit3, Button11Click, DeviceSettings.Module1Address},
                           {form->Edit4, Button12Click, DeviceSettings.Module2Address},
                           {form->Edit2, Button10Click, DeviceSettings.ConsoleAddress}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.edit->objectName().toStdString());
-        messages.clear();
-        uint8_t before[3];
-        std::memcpy(before, c.variable, 3);
-        c.edit->setText("12 34");
-        const int requests = device->Model().Requests();
-        c.click(*form);
-        EXPECT_EQ(messages, QStringList{QString::fromStdString(InvalidIntegerMessage("12 34"))});
-        EXPECT_TRUE(SameAddress(c.variable, before));
-        EXPECT_EQ(device->Model().Requests(), requests);
-    }
+    // Seven digits do not fit three bytes; cut to the low ones they would lose the unit.
+    for (const Case& c : cases)
+        for (const char* text : {"12 34", "1234567"}) {
+            SCOPED_TRACE(c.edit->objectName().toStdString() + " " + text);
+            messages.clear();
+            uint8_t before[3];
+            std::memcpy(before, c.variable, 3);
+            c.edit->setText(text);
+            const int requests = device->Model().Requests();
+            c.click(*form);
+            EXPECT_EQ(messages, QStringList{QString::fromStdString(InvalidIntegerMessage(text))});
+            EXPECT_TRUE(SameAddress(c.variable, before));
+            EXPECT_EQ(device->Model().Requests(), requests);
+        }
     EXPECT_TRUE(SameAddress(Link.DeviceAddress, HomeAddress));
 }
 

@@ -1,5 +1,4 @@
 // The program's tick against halvex-sim running as its own process on a pseudo-terminal.
-#include <QThread>
 #include <qcustomplot.h>
 
 #include "FormFixture.h"
@@ -8,6 +7,7 @@
 #include "connection/PortState.h"
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/PortFolder.h"
 
 namespace {
@@ -35,10 +35,12 @@ TEST_F(PollingSimProcess, TicksSetTheClockThenShowMeasurementBatteriesAndSpectru
     EXPECT_EQ(form->Series1->data()->size(), 0);
 
     // The device measures once a second; keep ticking as Timer1 would until one arrives.
-    for (int i = 0; i < 30 && form->Series1->data()->size() == 0; ++i) {
-        QThread::msleep(200);
-        Timer1Timer(*form);
-    }
+    Eventually(
+        [&] {
+            Timer1Timer(*form);
+            return form->Series1->data()->size() != 0;
+        },
+        200);
     EXPECT_EQ(form->Series1->data()->size(), 1);
     EXPECT_EQ(form->Label2->text(), QStringLiteral("0.250"));
     EXPECT_EQ(form->Label3->text(), QStringLiteral("мкЗв/ч"));
@@ -61,10 +63,12 @@ TEST_F(PollingSimProcess, PolledAgainAfterTheSimulatorHangsUpAndReopens) {
     ShowPortFound(*form, 3);
     Timer1Timer(*form);
     EXPECT_EQ(form->StatusBar1->PanelText(3), QStringLiteral("COM3?"));
-    for (int i = 0; i < 20 && PortBeingReopened(); ++i) {
-        QThread::msleep(600);
-        Timer1Timer(*form);
-    }
+    Eventually(
+        [&] {
+            Timer1Timer(*form);
+            return !PortBeingReopened();
+        },
+        600);
     EXPECT_EQ(form->StatusBar1->PanelText(3), QStringLiteral("COM3"));
     EXPECT_TRUE(form->StatusBar1->Panel(3)->toolTip().isEmpty());
     Timer1Timer(*form);

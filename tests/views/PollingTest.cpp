@@ -190,12 +190,12 @@ TEST_F(Polling, BadAddressSendsNothingAndSaysSoOncePerText) {
     EXPECT_TRUE(form->Edit2->toolTip().isEmpty());
     EXPECT_EQ(Model().Reads(ObjectId::MeasurementData), 1);
 
-    // Only the low 24 bits of a longer number count.
+    // A seventh digit does not fit three bytes: refused, not cut to the low ones.
     form->Edit2->setText(QStringLiteral("1234567"));
     Tick();
-    EXPECT_EQ(Link.DeviceAddress[0], 0x23);
-    EXPECT_EQ(Link.DeviceAddress[1], 0x45);
-    EXPECT_EQ(Link.DeviceAddress[2], 0x67);
+    EXPECT_EQ(form->StatusBar1->PanelText(0), QStringLiteral("Invalid console address"));
+    EXPECT_EQ(Model().Reads(ObjectId::MeasurementData), 1);
+    EXPECT_EQ(Link.DeviceAddress[0], 0x03);
 }
 
 // The views' values turn grey once their own object has failed three reads in a row, and take
