@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fcntl.h>
 #include <unistd.h>
@@ -79,6 +80,17 @@ void CloseOnSignals() {
         sigaction(s, &sa, nullptr);
 }
 
+// Whether Qt will find somewhere to show the windows: a platform named on the command line or in
+// QT_QPA_PLATFORM, or an X11 or Wayland display.
+bool HasDisplay(const QStringList& arguments) {
+    for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return true;
+    }
+    return arguments.contains(QStringLiteral("-platform")) ||
+           arguments.contains(QStringLiteral("--platform"));
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -123,6 +135,13 @@ int main(int argc, char** argv) {
     StartupPort = options.Port;
     RunLanguage = options.Language;
 
+    // Started from a text console Qt would abort with a core dump; one line says what to do.
+    if (!HasDisplay(arguments)) {
+        std::fputs("halvex: no display (set DISPLAY or WAYLAND_DISPLAY, or use -platform "
+                   "offscreen)\n",
+                   stderr);
+        return 2;
+    }
     THalvexApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Halvex"));
     QApplication::setApplicationVersion(QStringLiteral(HALVEX_VERSION));

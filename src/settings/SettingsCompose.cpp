@@ -41,11 +41,11 @@ bool ParseThreshold(const QString& text, double& value) {
         return true;
     }
 
-    // The grammar is checked here and not left to the conversion, which takes only '.' and would
-    // take the other separator's text for a number.
+    // The grammar is checked here and not left to the conversion, which takes only '.'. Either
+    // separator is taken whatever the locale: the operator types what the keyboard or the
+    // device's manual shows, and "0,5" means the same as "0.5".
     bool digits = SkipDigits(s, at);
-    const QChar separator = DecimalSeparator();
-    if (at < s.size() && s[at] == separator) {
+    if (at < s.size() && (s[at] == '.' || s[at] == ',')) {
         s[at] = '.';
         ++at;
         digits = SkipDigits(s, at) || digits;

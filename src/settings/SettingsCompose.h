@@ -28,7 +28,7 @@ struct TSettingsControls {
     bool Screens[ScreenCount] = {}; // CheckBox6..CheckBox10
 };
 
-// A decimal number as the operator types it: the operator's decimal separator, an optional
+// A decimal number as the operator types it: a decimal comma or point, an optional
 // exponent, spaces around it allowed; "nan" and "inf" convert too, so that the check below can
 // refuse them. False, leaving `value` as it was, when the text is no number.
 bool ParseThreshold(const QString& text, double& value);

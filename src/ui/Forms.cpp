@@ -167,6 +167,13 @@ TAboutForm::TAboutForm(bool english, QWidget* parent) : QDialog(parent) {
     Label1->setGeometry(std::max(0, (412 - Label1->width()) / 2), 8, Label1->width(),
                         Label1->height());
 
+    const QString release = english ? QStringLiteral("Version %1 · GPL-3.0-or-later")
+                                    : QStringLiteral("Версия %1 · GPL-3.0-or-later");
+    Label3 = MakeLabel(this, "Label3", release.arg(QStringLiteral(HALVEX_VERSION)), 0, 28, 0, 16);
+    Label3->setGeometry(0, 28, 412, 16);
+    Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    SetFontColor(Label3, QColor(128, 128, 128));
+
     QFont web = UiFont(13, true);
     web.setItalic(true);
     Label2 = MakeLabel(this, "Label2", QStringLiteral("halvex.example"), 152, 192, 86, 16, &web);

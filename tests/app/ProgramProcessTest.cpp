@@ -57,6 +57,13 @@ TEST(ProgramProcess, HelpVersionAndMistakesNeedNoDisplay) {
         EXPECT_EQ(p.Stderr.count('\n'), 1) << p.Stderr.toStdString();
         EXPECT_TRUE(p.Stderr.contains("frobnicate"));
     }
+    {
+        // Started from a text console: one line saying what is missing, not Qt's abort.
+        TProgram p(dir.path(), {"--port", "200"}, false);
+        EXPECT_EQ(p.Finish(), 2);
+        EXPECT_EQ(p.Stderr, QStringLiteral("halvex: no display (set DISPLAY or WAYLAND_DISPLAY, "
+                                           "or use -platform offscreen)\n"));
+    }
     EXPECT_FALSE(QFile::exists(dir.path() + "/prog.ini"));
 }
 

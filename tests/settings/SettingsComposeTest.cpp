@@ -114,20 +114,25 @@ TEST_F(SettingsCompose, AThresholdLeftAsShownKeepsTheValueRead) {
     }
 }
 
-TEST_F(SettingsCompose, ThresholdsTakeTheOperatorsDecimalSeparator) {
-    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+// A comma and a point are the same separator in every locale; a grouping separator is no number.
+TEST_F(SettingsCompose, ThresholdsTakeADecimalCommaOrPointInAnyLocale) {
     struct Case {
         const char* text;
         bool number;
         double value;
     };
-    const Case cases[] = {
-        {"3,00E-01", true, 0.3}, {"1,5", true, 1.5}, {"0.5", false, 0}, {"1.000", false, 0}};
-    for (const Case& c : cases) {
-        double value = -1;
-        EXPECT_EQ(ParseThreshold(c.text, value), c.number) << c.text;
-        if (c.number) {
-            EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+    const Case cases[] = {{"3,00E-01", true, 0.3}, {"1,5", true, 1.5}, {"0.5", true, 0.5},
+                          {"1.000", true, 1.0},    {" 0,5 ", true, 0.5}, {",5", true, 0.5},
+                          {"1,000,5", false, 0},   {"1.5,0", false, 0}, {",", false, 0}};
+    for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany), QLocale::c(),
+                                  QLocale(QLocale::Russian, QLocale::Russia)}) {
+        QLocale::setDefault(locale);
+        for (const Case& c : cases) {
+            double value = -1;
+            EXPECT_EQ(ParseThreshold(c.text, value), c.number) << c.text;
+            if (c.number) {
+                EXPECT_DOUBLE_EQ(value, c.value) << c.text;
+            }
         }
     }
 }

@@ -326,6 +326,8 @@ TEST_F(FormsTest, SecondaryWindows) {
                   QStringLiteral("Сервисная программа для дозиметров РВН-3 \"Кемрис\""));
         EXPECT_EQ(about->Image1->size(), QSize(273, 121));
     }
+    EXPECT_EQ(Form3->Label3->text(), QStringLiteral("Версия " HALVEX_VERSION " · GPL-3.0-or-later"));
+    EXPECT_EQ(Form4->Label3->text(), QStringLiteral("Version " HALVEX_VERSION " · GPL-3.0-or-later"));
     EXPECT_EQ(Form3->Image1->pos(), QPoint(56, 48));
     EXPECT_EQ(Form4->Image1->pos(), QPoint(72, 56));
 
@@ -382,9 +384,7 @@ TEST_F(FormsTest, ValueLabelsHaveRoomForTheirLongestTexts) {
         const char* text;
         QWidget* next; // the control to its right, if any
     } const cases[] = {
-        {Form1->Label2, "999,9", Form1->Label3},
         {Form1->Label3, "мкЗв/ч", Form1->Image1},
-        {Form1->Label6, "999,9", Form1->Label7},
         {Form1->Label9, " 123 дней 23 ч 59 мин", Form1->CheckBox1},
         {Form1->Label44, "-2147483648", nullptr},
         {Form1->Label41, "100%", nullptr},
@@ -407,6 +407,37 @@ TEST_F(FormsTest, ValueLabelsHaveRoomForTheirLongestTexts) {
         }
     }
     N4Click(*Form1);
+}
+
+// Every dose rate and dose the formats can write shows whole, its unit beside it and everything
+// after it before the buttons.
+TEST_F(FormsTest, DoseValuesShowWholeWithTheirUnitBesideThem) {
+    const char* values[] = {"- - -",        "0,123",           "10.000",         "-0.123",
+                            "1000.0",       "1000000.0",       "-12345678.000",  "-88888888.000",
+                            "-3.4028235E38", "-8.8888888E-38", "-INF",           "NAN"};
+    const struct {
+        QLabel *value, *unit;
+        const char* unitText;
+        QWidget* last;
+    } rows[] = {{Form1->Label2, Form1->Label3, "мкЗв/ч", Form1->Label4},
+                {Form1->Label6, Form1->Label7, "mSv", Form1->Label7}};
+    Form1->Image1->show();
+    Form1->Label4->setText(QStringLiteral("100%"));
+    for (const auto& row : rows)
+        for (const char* text : values) {
+            SCOPED_TRACE(row.value->objectName().toStdString() + " " + text);
+            row.value->setText(QString::fromUtf8(text));
+            row.unit->setText(QString::fromUtf8(row.unitText));
+            QCoreApplication::sendPostedEvents();
+            EXPECT_LE(row.value->sizeHint().width(), row.value->width());
+            const int valueEnd = row.value->x() + row.value->fontMetrics().horizontalAdvance(
+                                                      row.value->text());
+            EXPECT_LT(valueEnd, row.unit->x());
+            EXPECT_LE(row.unit->x() - valueEnd, 70); // beside it, not across the panel
+            EXPECT_LE(row.unit->sizeHint().width(), row.unit->width());
+            const QRect last(row.last->mapTo(Form1->Panel1, QPoint(0, 0)), row.last->size());
+            EXPECT_LT(last.left() + row.last->sizeHint().width(), Form1->CheckBox1->x());
+        }
 }
 
 // Both captions of the memory fill, whatever the language, stay apart by at least a space.
