@@ -35,6 +35,15 @@ void SetBottomAxisFormat(TForm1& form) {
     }
 }
 
+} // namespace
+
+void ArchiveAxisFormatChanged(TForm1& form) {
+    SetBottomAxisFormat(form);
+    form.Chart4->replot();
+}
+
+namespace {
+
 void GoToPage(TForm1& form, int page) {
     CurrentPage = page;
     ClearArchiveTable(form);
@@ -115,8 +124,11 @@ int ShowArchivePage(TForm1& form, int page, bool exportLines) {
         grid->SetRowCount(rowsBefore);
     grid->setUpdatesEnabled(true);
 
+    TStringGrid* stats = form.StringGrid4;
+    // A page or a read without records has no figures: an earlier page's would pass for its own.
+    for (int row = 0; row < 5; ++row)
+        stats->SetCell(1, row, QString());
     if (s.Count > 0) {
-        TStringGrid* stats = form.StringGrid4;
         if (auto text = WorkingTimeText(WorkingTime(s.Duration()))) stats->SetCell(1, 0, *text);
         stats->SetCell(1, 1, QString::number(s.Count));
         stats->SetCell(1, 2, ArchiveValueText(s.Maximum));

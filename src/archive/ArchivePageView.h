@@ -12,6 +12,8 @@ void StringGrid3DrawCell(TForm1& form, QPainter& painter, int col, int row, cons
 void Edit6Enter(TForm1& form);
 // The page field shows "page / pages" again (after the operator typed into it and left it).
 void ShowPageField(TForm1& form);
+// ComboBox12 changed: the chart shown takes the new time format at once.
+void ArchiveAxisFormatChanged(TForm1& form);
 
 // Shows one page of the archive copy in the table, chart and statistics; with `exportLines` the
 // scan also appends every processed slot to the export file (the read). Returns the page count.

@@ -150,6 +150,9 @@ void ConnectArchiveHandlers(TForm1& form) {
     QObject::connect(form.Edit6, &QLineEdit::returnPressed, &form, [&form] { Edit6Enter(form); });
     QObject::connect(form.Edit6, &QLineEdit::editingFinished, &form,
                      [&form] { ShowPageField(form); });
+    // The page shown takes the chosen time format at once, not only from the next page on.
+    QObject::connect(form.ComboBox12, qOverload<int>(&QComboBox::currentIndexChanged), &form,
+                     [&form] { ArchiveAxisFormatChanged(form); });
     form.StringGrid3->OnDrawCell = [&form](QPainter& painter, int col, int row, const QRect& rect) {
         StringGrid3DrawCell(form, painter, col, row, rect);
     };

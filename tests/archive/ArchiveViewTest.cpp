@@ -154,6 +154,20 @@ TEST_F(ArchiveTab, ReadShowsPageOneAndEveryPageIsReachable) {
     EXPECT_EQ(Cell(grid, 0, 1), QStringLiteral("1"));
 }
 
+// The time format chosen applies to the page shown at once, not from the next page on.
+TEST_F(ArchiveTab, TimeFormatAppliesToThePageShown) {
+    Button4Click(*form);
+    const auto format = [&] {
+        return form->Chart4->xAxis->ticker().dynamicCast<QCPAxisTickerDateTime>()->dateTimeFormat();
+    };
+    EXPECT_EQ(format(), QStringLiteral("hh:mm"));
+    form->ComboBox12->setCurrentIndex(1);
+    EXPECT_EQ(format(), QStringLiteral("dd.MM.yy"));
+    form->ComboBox12->setCurrentIndex(2);
+    EXPECT_EQ(format(), QStringLiteral("hh:mm dd.MM.yy"));
+    EXPECT_EQ(form->LineSeries1->dataCount(), 100);
+}
+
 TEST_F(ArchiveTab, PageButtonsBeforeAnyReadAndWithOnePage) {
     BitBtn2Click(*form);
     BitBtn1Click(*form);
@@ -180,11 +194,17 @@ TEST_F(ArchiveTab, EmptyPageAndEmptyArchive) {
     Start(60, 2, true); // a gap between the sessions: page 2 is empty, the records go on on 3
     Button4Click(*form);
     EXPECT_EQ(form->Edit6->text(), QStringLiteral("1 / 3"));
-    const QString stats = Cell(form->StringGrid4, 1, 1);
+    ASSERT_FALSE(Cell(form->StringGrid4, 1, 1).isEmpty());
+    // No record, no figures: those of another page or read would pass for this one's.
+    const auto statisticsBlank = [&] {
+        for (int row = 0; row < 5; ++row)
+            if (!Cell(form->StringGrid4, 1, row).isEmpty()) return false;
+        return Cell(form->StringGrid4, 0, 1) == QStringLiteral("Измерений");
+    };
     BitBtn2Click(*form);
     EXPECT_EQ(form->StringGrid3->RowCount(), 1); // the page shows nothing
     EXPECT_EQ(form->LineSeries1->dataCount(), 0);
-    EXPECT_EQ(Cell(form->StringGrid4, 1, 1), stats) << "the statistics of the page before stay";
+    EXPECT_TRUE(statisticsBlank());
     BitBtn2Click(*form);
     EXPECT_EQ(form->StringGrid3->RowCount(), 30); // one of the 30 slots holds no usable record
     EXPECT_FALSE(Cell(form->StringGrid3, 2, 29).isEmpty()) << "a longer page than the one before";
@@ -194,7 +214,7 @@ TEST_F(ArchiveTab, EmptyPageAndEmptyArchive) {
     EXPECT_EQ(Status(), QStringLiteral("Прочитано"));
     EXPECT_EQ(form->StringGrid3->RowCount(), 903);
     EXPECT_EQ(Cell(form->StringGrid3, 2, 0), QStringLiteral("МЭД"));
-    EXPECT_EQ(Cell(form->StringGrid4, 1, 1), stats);
+    EXPECT_TRUE(statisticsBlank());
     EXPECT_EQ(form->Edit6->text(), QStringLiteral("1 / 1"));
 }
 
