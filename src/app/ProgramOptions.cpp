@@ -39,6 +39,11 @@ void DefineOptions(QCommandLineParser& parser) {
         QStringLiteral("FILE")));
     parser.addOption(QCommandLineOption(QStringLiteral("verbose"),
                                         QStringLiteral("Diagnostics on standard error.")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("data-folder"),
+        QStringLiteral("Keep prog.ini and archive.txt in $XDG_DATA_HOME/halvex (by default "
+                       "~/.local/share/halvex) instead of the current folder; the desktop "
+                       "launcher starts the program so.")));
     auto hidden = [&](const char* name, bool value) {
         QCommandLineOption o(QString::fromLatin1(name), QString(),
                              value ? QStringLiteral("value") : QString());
@@ -68,6 +73,7 @@ bool ParseProgramOptions(const QStringList& arguments, TProgramOptions& options,
     o.Help = parser.isSet(QStringLiteral("help"));
     o.Version = parser.isSet(QStringLiteral("version"));
     o.Verbose = parser.isSet(QStringLiteral("verbose"));
+    o.DataFolder = parser.isSet(QStringLiteral("data-folder"));
     if (parser.isSet(QStringLiteral("port")) &&
         !ParsePortOption(parser.values(QStringLiteral("port")).last(), o.Port, error))
         return false;

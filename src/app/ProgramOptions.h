@@ -13,6 +13,7 @@ struct TProgramOptions {
     std::optional<uint8_t> Language; // --language: LanguageIndex for this run only
     QString WireLog;                 // --wire-log FILE
     bool Verbose = false;
+    bool DataFolder = false; // --data-folder: work in $XDG_DATA_HOME/halvex, not where started
 };
 
 // `arguments` as the process got them, program name first. Qt's own options (-platform, -style

@@ -10,6 +10,7 @@
 
 #include "app/ProgramOptions.h"
 #include "app/Wiring.h"
+#include "base/DataFolder.h"
 #include "base/Language.h"
 #include "connection/Startup.h"
 #include "link/SerialLink.h"
@@ -132,6 +133,12 @@ int main(int argc, char** argv) {
                     Note(QStringLiteral("COM%1: %2").arg(n).arg(OpenProblemText()));
             }
         });
+    // After the wire log, whose name is meant from where the command was given.
+    QString folderError;
+    if (options.DataFolder && !EnterDataFolder(folderError)) {
+        std::fprintf(stderr, "halvex: --data-folder: %s\n", folderError.toLocal8Bit().constData());
+        return 1;
+    }
     StartupPort = options.Port;
     RunLanguage = options.Language;
 

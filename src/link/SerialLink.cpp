@@ -57,12 +57,16 @@ void SetPortOpener(TPortOpener opener) {
     Opener = std::move(opener);
 }
 
-std::string DefaultPortFolder() {
+std::string DefaultDataFolder() {
     // The XDG base directory rule: a relative XDG_DATA_HOME is invalid and ignored.
     const char* xdg = std::getenv("XDG_DATA_HOME");
     std::string data = xdg ? xdg : "";
     if (data.empty() || data.front() != '/') data = HomeFolder() + "/.local/share";
-    return data + "/halvex/ports";
+    return data + "/halvex";
+}
+
+std::string DefaultPortFolder() {
+    return DefaultDataFolder() + "/ports";
 }
 
 void SetPortFolder(const std::string& folder) {

@@ -36,6 +36,7 @@ void LinkTransact(uint8_t* frame, uint16_t requestLength);
 // Linux port naming: COMn is the link COMn in the port folder, else /dev/ttyS, ttyUSB, ttyACM.
 // Paths are UTF-8 std::strings. The port folder is $XDG_DATA_HOME/halvex/ports, by default
 // ~/.local/share/halvex/ports.
+std::string DefaultDataFolder(); // $XDG_DATA_HOME/halvex, by default ~/.local/share/halvex
 std::string DefaultPortFolder();
 void SetPortFolder(const std::string& folder); // tests use a temporary folder
 std::string PortFolder();

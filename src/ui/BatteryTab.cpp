@@ -3,6 +3,8 @@
 
 #include <qcustomplot.h>
 
+#include <algorithm>
+
 void TForm1::BuildBatteryTab() {
     const QString none = QStringLiteral("- - -");
     GroupBox1 =
@@ -16,6 +18,19 @@ void TForm1::BuildBatteryTab() {
                                   &Label16, &Label17, &Label18, &Label19},
                                  {&Label20, &Label21, &Label22, &Label23, &Label24, &Label25,
                                   &Label26, &Label27, &Label28, &Label29}};
+    // The value column starts after the longest caption either language or a battery update
+    // writes, and ends after the longest value: nothing overlaps, whatever the texts.
+    const QFontMetrics fm(GroupBox1->font());
+    int captionWidth = 155, valueWidth = 115;
+    for (const char* text : {"Оставшееся время работы:", "Remaining operating time:",
+                             "Current consumption:", "Ток потребления:", "Charge current:"})
+        captionWidth = std::max(captionWidth, fm.horizontalAdvance(QString::fromUtf8(text)) + 2);
+    for (const char* text : {"1193046 час 59 мин", "1193046 hr 59 min", "-2147483648 мА"})
+        valueWidth = std::max(valueWidth, fm.horizontalAdvance(QString::fromUtf8(text)) + 2);
+    const int valueX = 16 + captionWidth + 5;
+    const int boxWidth = std::max(297, valueX + valueWidth + 6);
+    GroupBox1->resize(boxWidth, GroupBox1->height());
+    GroupBox2->setGeometry(std::max(360, 16 + boxWidth + 47), 24, boxWidth, 145);
     for (int box = 0; box < 2; ++box) {
         QGroupBox* group = box == 0 ? GroupBox1 : GroupBox2;
         for (int row = 0; row < 5; ++row) {
@@ -25,9 +40,9 @@ void TForm1::BuildBatteryTab() {
             // The current caption is rewritten by each battery update ("Current consumption:"
             // and the like); the whole room up to the value column keeps it from being cut.
             *boxLabels[box][row] =
-                MakeLabel(group, captionName.constData(), captions[row], 16, top, 155, 0);
+                MakeLabel(group, captionName.constData(), captions[row], 16, top, captionWidth, 0);
             *boxLabels[box][row + 5] =
-                MakeLabel(group, valueName.constData(), none, 176, top, 115, 0);
+                MakeLabel(group, valueName.constData(), none, valueX, top, valueWidth, 0);
         }
     }
 }

@@ -169,10 +169,11 @@ TAboutForm::TAboutForm(bool english, QWidget* parent) : QDialog(parent) {
 
     const QString release = english ? QStringLiteral("Version %1 · GPL-3.0-or-later")
                                     : QStringLiteral("Версия %1 · GPL-3.0-or-later");
-    Label3 = MakeLabel(this, "Label3", release.arg(QStringLiteral(HALVEX_VERSION)), 0, 28, 0, 16);
-    Label3->setGeometry(0, 28, 412, 16);
-    Label3->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    SetFontColor(Label3, QColor(128, 128, 128));
+    QLabel* version =
+        MakeLabel(this, "Label3", release.arg(QStringLiteral(HALVEX_VERSION)), 0, 28, 0, 16);
+    version->setGeometry(0, 28, 412, 16);
+    version->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    SetFontColor(version, QColor(128, 128, 128));
 
     QFont web = UiFont(13, true);
     web.setItalic(true);

@@ -160,7 +160,6 @@ class TAboutForm : public QDialog {
     QLabel* Image1;
     QLabel* Label1;
     QLabel* Label2;
-    QLabel* Label3; // version and licence, under the product line
 };
 class TForm3 : public TAboutForm {
     Q_OBJECT

@@ -111,6 +111,18 @@ TEST(ProgramProcess, ALanguageForOneRunLeavesTheStoredOneAlone) {
     EXPECT_TRUE(QFile::exists(dir.path() + "/wire.log"));
 }
 
+// Started from the desktop launcher the program keeps its files in its data folder, made when
+// missing, wherever the desktop starts it.
+TEST(ProgramProcess, TheDataFolderOptionKeepsTheFilesInTheDataFolder) {
+    QTemporaryDir dir;
+    TProgram p(dir.path(), QuietStart + QStringList{"--data-folder", "--language", "en"}, true);
+    ASSERT_TRUE(p.WaitForError(Ready)) << p.Stderr.toStdString();
+    ::kill(p.Pid, SIGTERM);
+    EXPECT_EQ(p.Finish(), 0);
+    EXPECT_TRUE(QFile::exists(dir.path() + "/data/halvex/prog.ini"));
+    EXPECT_FALSE(QFile::exists(dir.path() + "/prog.ini"));
+}
+
 // The wire log against the simulated console unit: the port, then each request and its reply.
 TEST(ProgramProcess, TheWireLogRecordsThePortAndBothDirections) {
     QTemporaryDir dir;

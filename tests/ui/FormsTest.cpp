@@ -326,8 +326,12 @@ TEST_F(FormsTest, SecondaryWindows) {
                   QStringLiteral("Сервисная программа для дозиметров РВН-3 \"Кемрис\""));
         EXPECT_EQ(about->Image1->size(), QSize(273, 121));
     }
-    EXPECT_EQ(Form3->Label3->text(), QStringLiteral("Версия " HALVEX_VERSION " · GPL-3.0-or-later"));
-    EXPECT_EQ(Form4->Label3->text(), QStringLiteral("Version " HALVEX_VERSION " · GPL-3.0-or-later"));
+    const auto release = [](QWidget* about) {
+        const QLabel* label = about->findChild<QLabel*>(QStringLiteral("Label3"));
+        return label ? label->text() : QString();
+    };
+    EXPECT_EQ(release(Form3), QStringLiteral("Версия " HALVEX_VERSION " · GPL-3.0-or-later"));
+    EXPECT_EQ(release(Form4), QStringLiteral("Version " HALVEX_VERSION " · GPL-3.0-or-later"));
     EXPECT_EQ(Form3->Image1->pos(), QPoint(56, 48));
     EXPECT_EQ(Form4->Image1->pos(), QPoint(72, 56));
 
@@ -438,6 +442,40 @@ TEST_F(FormsTest, DoseValuesShowWholeWithTheirUnitBesideThem) {
             const QRect last(row.last->mapTo(Form1->Panel1, QPoint(0, 0)), row.last->size());
             EXPECT_LT(last.left() + row.last->sizeHint().width(), Form1->CheckBox1->x());
         }
+}
+
+// The battery captions, also the ones a battery update writes, end before their values, and the
+// longest values end inside their box, in both languages.
+TEST_F(FormsTest, BatteryCaptionsAndValuesDoNotOverlap) {
+    for (int lang = 0; lang < 2; ++lang) {
+        if (lang == 0)
+            N4Click(*Form1);
+        else
+            English1Click(*Form1);
+        QLabel* captions[] = {Form1->Label10, Form1->Label11, Form1->Label12, Form1->Label13,
+                              Form1->Label14, Form1->Label20, Form1->Label21, Form1->Label22,
+                              Form1->Label23, Form1->Label24};
+        QLabel* values[] = {Form1->Label15, Form1->Label16, Form1->Label17, Form1->Label18,
+                            Form1->Label19, Form1->Label25, Form1->Label26, Form1->Label27,
+                            Form1->Label28, Form1->Label29};
+        for (int i = 0; i < 10; ++i) {
+            QLabel* caption = captions[i];
+            QLabel* value = values[i];
+            SCOPED_TRACE(caption->objectName().toStdString() + " " + std::to_string(lang));
+            QStringList texts{caption->text()};
+            if (i % 5 == 3) texts << "Current consumption:" << QString::fromUtf8("Ток потребления:");
+            for (const QString& text : texts) {
+                const QFontMetrics fm = caption->fontMetrics();
+                EXPECT_LT(caption->x() + fm.horizontalAdvance(text), value->x()) << text.toStdString();
+            }
+            const QString longest = i % 5 == 2 ? (lang ? "1193046 hr 59 min"
+                                                       : QString::fromUtf8("1193046 час 59 мин"))
+                                               : value->text();
+            EXPECT_LE(value->x() + value->fontMetrics().horizontalAdvance(longest),
+                      value->parentWidget()->width());
+        }
+    }
+    N4Click(*Form1);
 }
 
 // Both captions of the memory fill, whatever the language, stay apart by at least a space.
