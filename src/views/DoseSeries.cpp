@@ -114,16 +114,17 @@ size_t TDoseSeries::MemoryBytes() const {
 }
 
 std::string DoseSeriesCsv(const TDoseSeries& series) {
-    tzset();
-    const long east = -long(timezone);
-    char offset[32];
-    std::snprintf(offset, sizeof offset, "%c%02ld:%02ld", east < 0 ? '-' : '+',
-                  std::labs(east) / 3600, std::labs(east) % 3600 / 60);
     std::string out = "time,dose_rate,unit\r\n";
     for (size_t i = 0; i < series.Size(); ++i) {
-        // Chart times are whole seconds of local standard time counted in days; rounding undoes
-        // the division's last bit.
-        const std::time_t local = std::time_t(std::llround(ChartKey(series.X(i))));
+        // Chart times are whole seconds of local time counted in days; rounding undoes the
+        // division's last bit. The offset is the one in force at the point's moment: taken at
+        // the wall time read as UTC it can be off near a change, and at the moment it gives, not.
+        const int64_t wall = std::llround(ChartKey(series.X(i)));
+        const long east = LocalOffset(wall - LocalOffset(wall));
+        char offset[32];
+        std::snprintf(offset, sizeof offset, "%c%02ld:%02ld", east < 0 ? '-' : '+',
+                      std::labs(east) / 3600, std::labs(east) % 3600 / 60);
+        const std::time_t local = std::time_t(wall);
         std::tm t{};
         char stamp[96] = "";
         if (gmtime_r(&local, &t))

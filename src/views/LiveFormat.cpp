@@ -101,9 +101,15 @@ int64_t SpectrumAxisMax(int32_t m) {
     return int64_t(m) + m / 7;
 }
 
-double ChartTime(int64_t secondsSince1970) {
+long LocalOffset(int64_t secondsSince1970) {
     tzset();
-    return double(secondsSince1970 - static_cast<int64_t>(timezone)) / 86400.0 + 25569.0;
+    const std::time_t t = static_cast<std::time_t>(secondsSince1970);
+    std::tm local{};
+    return localtime_r(&t, &local) ? local.tm_gmtoff : 0;
+}
+
+double ChartTime(int64_t secondsSince1970) {
+    return double(secondsSince1970 + LocalOffset(secondsSince1970)) / 86400.0 + 25569.0;
 }
 
 double ChartKey(double chartTime) {

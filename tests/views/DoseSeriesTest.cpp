@@ -101,14 +101,18 @@ TEST(DoseSeriesCsv, EveryPointAsTheChartShowsItWithTheOffset) {
         int64_t now;
         const char* csv;
     };
-    // In summer too the chart counts standard time, and the offset written says which.
+    // The time as the chart shows it, with the offset in force then: summer time has its own.
     const Case cases[] = {
         {"MSK-3", 1700000000,
          "time,dose_rate,unit\r\n2023-11-15T01:13:20+03:00,0.15,uSv/h\r\n"
          "2023-11-15T01:13:21+03:00,12.8203125,uSv/h\r\n"},
         {"EST5EDT,M3.2.0,M11.1.0", 1720000000,
-         "time,dose_rate,unit\r\n2024-07-03T04:46:40-05:00,0.15,uSv/h\r\n"
-         "2024-07-03T04:46:41-05:00,12.8203125,uSv/h\r\n"},
+         "time,dose_rate,unit\r\n2024-07-03T05:46:40-04:00,0.15,uSv/h\r\n"
+         "2024-07-03T05:46:41-04:00,12.8203125,uSv/h\r\n"},
+        // The last second of winter time and the first of summer time, 01:59:59 and 03:00:00.
+        {"EST5EDT,M3.2.0,M11.1.0", 1710053999,
+         "time,dose_rate,unit\r\n2024-03-10T01:59:59-05:00,0.15,uSv/h\r\n"
+         "2024-03-10T03:00:00-04:00,12.8203125,uSv/h\r\n"},
         {"IST-5:30", 0,
          "time,dose_rate,unit\r\n1970-01-01T05:30:00+05:30,0.15,uSv/h\r\n"
          "1970-01-01T05:30:01+05:30,12.8203125,uSv/h\r\n"},

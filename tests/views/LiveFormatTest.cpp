@@ -4,6 +4,7 @@
 #include <ctime>
 #include <gtest/gtest.h>
 
+#include "tests/support/TimeZone.h"
 #include "views/LiveFormat.h"
 
 namespace {
@@ -138,20 +139,26 @@ TEST(LiveFormat, AxisMaxima) {
     EXPECT_EQ(SpectrumAxisMax(INT32_MAX), int64_t(INT32_MAX) + INT32_MAX / 7);
 }
 
-TEST(LiveFormat, ChartTimeIsLocalStandardTime) {
-    const char* old = std::getenv("TZ");
-    const std::string saved = old ? old : "";
-    // New York in summer: the chart still uses the standard offset, five hours west.
-    setenv("TZ", "EST5EDT,M3.2.0,M11.1.0", 1);
-    const int64_t july = 1720000000; // 2024-07-03, daylight saving in force
-    EXPECT_DOUBLE_EQ(ChartTime(july), (july - 5 * 3600) / 86400.0 + 25569);
-    setenv("TZ", "UTC0", 1);
+// Charts place a moment at the local time the table and the clock show: each moment's own date
+// decides summer time.
+TEST(LiveFormat, ChartTimeIsTheLocalTimeOfTheMoment) {
+    TScopedTimeZone berlin; // Europe/Berlin's rule
+    const struct {
+        int month, day, h;
+    } cases[] = {{7, 1, 12}, {1, 15, 12}, {3, 29, 1}, {3, 29, 3}, {10, 25, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.month) + "-" + std::to_string(c.day) + " " +
+                     std::to_string(c.h));
+        std::tm wall{};
+        wall.tm_year = 2026 - 1900;
+        wall.tm_mon = c.month - 1;
+        wall.tm_mday = c.day;
+        wall.tm_hour = c.h;
+        const int64_t key = timegm(&wall);
+        EXPECT_DOUBLE_EQ(ChartKey(ChartTime(LocalTime(2026, c.month, c.day, c.h, 0, 0))), key);
+    }
+    TScopedTimeZone utc("UTC0");
     EXPECT_DOUBLE_EQ(ChartTime(0), 25569.0);
-    if (old)
-        setenv("TZ", saved.c_str(), 1);
-    else
-        unsetenv("TZ");
-    tzset();
 }
 
 } // namespace
