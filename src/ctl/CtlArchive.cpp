@@ -1,8 +1,10 @@
 #include "ctl/CtlSession.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -13,7 +15,41 @@
 #include "archive/ArchiveTransfer.h"
 #include "base/WholeFile.h"
 
+namespace {
+
+// "-" is standard output.
+bool IsStandardOutput(const QString& path) {
+    return path == QLatin1String("-");
+}
+
+// Why `path` cannot be written, found before the read that takes seconds; nothing when it can.
+// The file is written through a new file beside it, so its folder must take one.
+std::optional<QString> UnwritableOutput(const QString& path) {
+    if (path.isEmpty() || IsStandardOutput(path)) return std::nullopt;
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    const QByteArray folderName = QFile::encodeName(folder.absoluteFilePath());
+    QString why;
+    if (!folder.isDir())
+        why = QStringLiteral("no such folder");
+    else if (file.isDir())
+        why = QStringLiteral("is a folder");
+    else if ((file.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0) ||
+             ::access(folderName.constData(), W_OK | X_OK) != 0)
+        why = QStringLiteral("permission denied");
+    else
+        return std::nullopt;
+    return QStringLiteral("%1 cannot be written: %2").arg(path, why);
+}
+
+} // namespace
+
 int TCtl::ArchiveRead() {
+    for (const QString& path : {Options.CsvFile, Options.JsonFile, Options.GpxFile})
+        if (const auto why = UnwritableOutput(path)) {
+            PrintError(*why + QStringLiteral("; the archive was not read"));
+            return ExitDeviceFailed;
+        }
     if (!Connect()) return ExitDeviceFailed;
     const bool terminal = isatty(STDERR_FILENO) == 1;
     int reached = 0;
@@ -44,6 +80,11 @@ int TCtl::ArchiveRead() {
     int status = ExitOk;
     auto write = [&](const QString& path, const std::string& content) {
         if (path.isEmpty()) return;
+        if (IsStandardOutput(path)) {
+            std::fwrite(content.data(), 1, content.size(), stdout);
+            if (std::fflush(stdout) != 0) status = ExitDeviceFailed;
+            return;
+        }
         std::string error;
         if (!WriteFileWhole(QFile::encodeName(path).toStdString(), content, error)) {
             PrintError(

@@ -176,6 +176,16 @@ TEST_F(CtlAgainstSim, ClockWatchAndArchive) {
         << lines[0].toStdString();
     EXPECT_FALSE(ReadFile(Dir.path() + "/wire.log").isEmpty());
 
+    // An output that cannot be written is refused before the port is even opened.
+    for (const char* path : {"missing/a.csv", "."}) {
+        EXPECT_EQ(Run({"--port", "200", "archive", "read", "--csv", path}), 1) << path;
+        EXPECT_TRUE(Err.startsWith(QStringLiteral("halvexctl: %1 cannot be written: ").arg(path)))
+            << Err.toStdString();
+    }
+    // "-" is standard output.
+    ASSERT_EQ(Run({"--port", "3", "archive", "read", "--json", "-"}), 0) << Err.toStdString();
+    EXPECT_GE(Out.count(QLatin1Char(0x0a)), 240) << Out.left(300).toStdString();
+
     ASSERT_EQ(Run({"--port", "3", "archive", "read", "--csv", "a.csv", "--txt"}), 0)
         << Err.toStdString();
     EXPECT_EQ(Err, QString()); // no progress line: standard error is no terminal
