@@ -87,7 +87,7 @@ bool TCtl::Connect() {
 int TCtl::Ports() {
     for (int n = 1; n <= 255; ++n) {
         const QString device = QString::fromStdString(PortDeviceName(static_cast<uint8_t>(n)));
-        if (device.isEmpty()) continue;
+        if (device.isEmpty() || (Options.Present && !QFileInfo::exists(device))) continue;
         QString where = device;
         const QFileInfo info(device);
         if (info.isSymLink()) where += QStringLiteral(" -> ") + info.symLinkTarget();
@@ -120,8 +120,9 @@ int TCtl::SettingsGet() {
     QJsonObject o;
     for (const auto& [key, value] : values) {
         if (key == QLatin1String("screens"))
-            o.insert(key,
-                     QJsonArray::fromStringList(value.split(QLatin1Char(','), Qt::SkipEmptyParts)));
+            o.insert(key, QJsonArray::fromStringList(value == QLatin1String("none")
+                                                         ? QStringList()
+                                                         : value.split(QLatin1Char(','))));
         else if (key.endsWith(QLatin1String("threshold")) || key == QLatin1String("brightness"))
             o.insert(key, value.toDouble());
         else
@@ -169,6 +170,19 @@ int TCtl::SettingsSet() {
     if (!differing.isEmpty())
         return Fail(QStringLiteral("the console unit did not take %1")
                         .arg(differing.join(QStringLiteral(", "))));
+    return ExitOk;
+}
+
+int TCtl::AddressGet() {
+    if (!Connect()) return ExitDeviceFailed;
+    if (!Read(Obj::DeviceSettings)) return RequestFailed(QStringLiteral("settings read"));
+    const std::pair<const char*, const uint8_t*> addresses[] = {
+        {"console", DeviceSettings.ConsoleAddress},
+        {"module1", DeviceSettings.Module1Address},
+        {"module2", DeviceSettings.Module2Address}};
+    for (const auto& [name, address] : addresses)
+        Print(QStringLiteral("%1=%2\n")
+                  .arg(QLatin1String(name), QString::fromStdString(FormatAddressText(address))));
     return ExitOk;
 }
 
@@ -237,6 +251,7 @@ int TCtl::Run() {
     if (c == QLatin1String("archive read")) return ArchiveRead();
     if (c == QLatin1String("archive erase")) return ArchiveErase();
     if (c == QLatin1String("settings get")) return SettingsGet();
+    if (c == QLatin1String("address get")) return AddressGet();
     if (c == QLatin1String("settings set")) return SettingsSet();
     if (c == QLatin1String("address set")) return AddressSet();
     if (c == QLatin1String("clock sync")) return ClockSync();

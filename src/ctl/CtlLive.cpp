@@ -134,11 +134,14 @@ int TCtl::Watch() {
         say(silent ? QStringLiteral("no answer, polling goes on")
                    : QStringLiteral("answering again"));
     };
+    if (Options.Header) Print(QStringLiteral("pc_time,device_time,dose_rate_uSv_h,dose_uSv\n"));
     step.NewMeasurement = [&] {
         const TMeasurementData& m = MeasurementData;
+        // ISO 8601 with the offset in force, so that a log across a change of summer time, or
+        // read elsewhere, still names each moment.
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(NowSeconds());
         Print(QStringLiteral("%1,%2,%3,%4\n")
-                  .arg(QDateTime::fromSecsSinceEpoch(NowSeconds())
-                           .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
+                  .arg(now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate),
                        DeviceTimeText(m), FloatText(m.DoseRate * 1e6f), FloatText(m.Dose * 1e6f)));
         ++lines;
     };

@@ -1,6 +1,8 @@
 #include "ctl/CtlOptions.h"
 
 #include <QCommandLineParser>
+#include <algorithm>
+#include <vector>
 
 #include "app/ProgramOptions.h"
 #include "link/Address.h"
@@ -37,16 +39,19 @@ struct TCommand {
 const TCommand Commands[] = {
     {"ports", 0, 0},        {"probe", 0, 0},         {"status", 0, 0},
     {"watch", 0, 0},        {"archive read", 0, 0},  {"archive erase", 0, 0},
-    {"settings get", 0, 0}, {"settings set", 1, 99}, {"address set", 2, 2},
-    {"clock sync", 0, 0},   {"clock show", 0, 0},
+    {"settings get", 0, 0}, {"settings set", 1, 99}, {"address get", 0, 0},
+    {"address set", 2, 2},  {"clock sync", 0, 0},    {"clock show", 0, 0},
 };
 
 // The options of one command, besides the global ones.
 void DefineCommandOptions(const QString& command, QCommandLineParser& parser) {
     if (command == QLatin1String("status") || command == QLatin1String("settings get"))
         parser.addOption(Option("json", "Machine-readable output."));
-    else if (command == QLatin1String("watch"))
+    else if (command == QLatin1String("watch")) {
         parser.addOption(Option("count", "Stop after N lines.", "N"));
+        parser.addOption(Option("header", "Begin with a CSV header row."));
+    } else if (command == QLatin1String("ports"))
+        parser.addOption(Option("present", "Only the ports whose device exists."));
     else if (command == QLatin1String("archive read")) {
         parser.addOption(Option("csv", "Write the archive as CSV to FILE.", "FILE"));
         parser.addOption(Option("json", "Write the archive as JSON to FILE.", "FILE"));
@@ -72,6 +77,52 @@ bool SingleValue(const QCommandLineParser& parser, const char* name, QString& va
         return false;
     }
     return true;
+}
+
+// Letters to change, add or drop to turn one word into the other.
+int EditDistance(const QString& a, const QString& b) {
+    std::vector<int> row(size_t(b.size()) + 1);
+    for (int j = 0; j <= b.size(); ++j)
+        row[size_t(j)] = j;
+    for (int i = 1; i <= a.size(); ++i) {
+        int diagonal = row[0];
+        row[0] = i;
+        for (int j = 1; j <= b.size(); ++j) {
+            const int above = row[size_t(j)];
+            row[size_t(j)] = std::min({above + 1, row[size_t(j - 1)] + 1,
+                                       diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[size_t(b.size())];
+}
+
+// The message for words that name no command: the commands they begin ("archive" -> "archive
+// read or archive erase"), else the nearest ones by spelling.
+QString CommandSuggestion(const QStringList& words) {
+    const QString given = words.mid(0, 2).join(QLatin1Char(' '));
+    QStringList begun, near;
+    int best = 3; // further than two letters off is no suggestion
+    for (const TCommand& c : Commands) {
+        const QString name = QString::fromLatin1(c.Name);
+        const QStringList parts = name.split(QLatin1Char(' '));
+        if (parts.size() > 1 && parts[0] == words[0]) begun << name;
+        const int d = EditDistance(words.mid(0, parts.size()).join(QLatin1Char(' ')), name);
+        if (d < best) {
+            best = d;
+            near = QStringList{name};
+        } else if (d == best) {
+            near << name;
+        }
+    }
+    const QStringList& list = begun.isEmpty() ? near : begun;
+    if (list.isEmpty()) return QStringLiteral("Unknown command '%1'.").arg(given);
+    QString choice = list.last();
+    if (list.size() > 1)
+        choice = list.mid(0, list.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") +
+                 choice;
+    return begun.isEmpty() ? QStringLiteral("Unknown command '%1'; did you mean %2?").arg(given, choice)
+                           : QStringLiteral("'%1' is incomplete: %2.").arg(given, choice);
 }
 
 } // namespace
@@ -106,7 +157,7 @@ bool ParseCtlOptions(const QStringList& arguments, TCtlOptions& options, QString
         if (words.mid(0, name.size()) == name) command = &c;
     }
     if (!command) {
-        error = QStringLiteral("Unknown command '%1'.").arg(words.mid(0, 2).join(QLatin1Char(' ')));
+        error = CommandSuggestion(words);
         return false;
     }
     o.Command = QString::fromLatin1(command->Name);
@@ -138,7 +189,9 @@ bool ParseCtlOptions(const QStringList& arguments, TCtlOptions& options, QString
                 QLatin1Char('.');
         return false;
     }
+    o.Present = o.Command == QLatin1String("ports") && second.isSet(QStringLiteral("present"));
     if (o.Command == QLatin1String("watch")) {
+        o.Header = second.isSet(QStringLiteral("header"));
         if (!SingleValue(second, "count", count, error)) return false;
         if (!count.isEmpty()) {
             bool ok = false;
@@ -184,10 +237,10 @@ QString CtlUsage() {
            text.mid(text.indexOf(QLatin1Char('\n')));
     text += QStringLiteral(
         "\nCommands:\n"
-        "  ports                      every port number, its device and whether it opens\n"
+        "  ports [--present]          every port number, its device and whether it opens\n"
         "  probe                      find the console unit and print its port number\n"
         "  status [--json]            one reading: dose rate, dose, alarms, batteries ...\n"
-        "  watch [--count N]          CSV lines: PC time, device time, uSv/h, uSv\n"
+        "  watch [--count N] [--header] CSV lines: PC time, device time, uSv/h, uSv\n"
         "  archive read (--csv FILE | --json FILE | --gpx FILE | --txt)\n"
         "  archive erase --yes\n"
         "  settings get [--json]\n"
@@ -196,6 +249,7 @@ QString CtlUsage() {
         "                             brightness (0-10), record (off|every_measurement|\n"
         "                             every_minute|every_hour), record_on_change (on|off),\n"
         "                             screens (comma list of main,short,search,spectrum,dose)\n"
+        "  address get                the console unit's and both modules' addresses\n"
         "  address set module1|module2|console HEX\n"
         "  clock sync                 write the PC's time into the device clock\n"
         "  clock show                 device time of day minus the PC's, in seconds\n"

@@ -14,6 +14,8 @@ struct TCtlOptions {
     QStringList Operands; // settings set: KEY=VALUE ...; address set: target and address
     bool Json = false;    // status, settings get
     int Count = 0;        // watch: 0 runs until interrupted
+    bool Header = false;  // watch: a CSV header row first
+    bool Present = false; // ports: only those whose device exists
     QString CsvFile, JsonFile, GpxFile;
     bool Txt = false;
     bool Yes = false;

@@ -40,6 +40,7 @@ class TCtl {
     int ArchiveErase();
     int SettingsGet();
     int SettingsSet();
+    int AddressGet();
     int AddressSet();
     int ClockSync();
     int ClockShow();

@@ -26,19 +26,27 @@ QString RecordText(const TSettingsControls& c) {
     return QStringLiteral("off");
 }
 
-// The same check as the tab's write, made before anything is sent.
-bool TakeThreshold(const QString& value, QString& text, QString& error) {
+// The same check as the tab's write, made before anything is sent; told in English, as every
+// message of the tool.
+bool TakeThreshold(const QString& key, const QString& value, QString& text, QString& error) {
     double number = 0;
-    if (!ParseThreshold(value, number)) {
-        error = InvalidFloatMessage(value);
-        return false;
-    }
-    if (auto refusal = ThresholdRefusal(number)) {
-        error = *refusal;
+    if (!ParseThreshold(value, number) || ThresholdRefusal(number)) {
+        error = QStringLiteral("%1: a number from 0 to 1e7, not '%2'.").arg(key, value);
         return false;
     }
     text = value;
     return true;
+}
+
+// What each key takes, for the message that refuses another value.
+QString AllowedValues(const QString& key) {
+    if (key == QLatin1String("language")) return QStringLiteral("ru or en");
+    if (key == QLatin1String("brightness")) return QStringLiteral("a whole number from 0 to 10");
+    if (key == QLatin1String("record"))
+        return QStringLiteral("off, every_measurement, every_minute or every_hour");
+    if (key == QLatin1String("screens"))
+        return QStringLiteral("none or a comma list of main, short, search, spectrum, dose");
+    return QStringLiteral("on or off");
 }
 
 } // namespace
@@ -94,7 +102,7 @@ TSettingValues SettingValues(const TSettingsControls& c) {
             {k[6], QString::number(c.Brightness)},
             {k[7], RecordText(c)},
             {k[8], OnOff(c.OnChange)},
-            {k[9], screens.join(QLatin1Char(','))}};
+            {k[9], screens.isEmpty() ? QStringLiteral("none") : screens.join(QLatin1Char(','))}};
 }
 
 TSettingValues ExpectedSettingValues(const TSettingsControls& controls,
@@ -110,9 +118,9 @@ bool ApplySettingValue(const QString& key, const QString& value, TSettingsContro
     TSettingsControls c = controls;
     bool ok = true;
     if (key == QLatin1String("dose_rate_threshold")) {
-        if (!TakeThreshold(value, c.DoseRateThreshold, error)) return false;
+        if (!TakeThreshold(key, value, c.DoseRateThreshold, error)) return false;
     } else if (key == QLatin1String("dose_threshold")) {
-        if (!TakeThreshold(value, c.DoseThreshold, error)) return false;
+        if (!TakeThreshold(key, value, c.DoseThreshold, error)) return false;
     } else if (key == QLatin1String("language")) {
         ok = value == QLatin1String("ru") || value == QLatin1String("en");
         c.LanguageItem = value == QLatin1String("ru") ? 1 : 0;
@@ -140,18 +148,17 @@ bool ApplySettingValue(const QString& key, const QString& value, TSettingsContro
     } else if (key == QLatin1String("screens")) {
         for (bool& s : c.Screens)
             s = false;
-        const QStringList names = value.split(QLatin1Char(','), Qt::SkipEmptyParts);
+        // Nothing at all is more likely a script's empty variable than a wish for no screen:
+        // that is said with "none".
+        const QStringList names = value == QLatin1String("none")
+                                      ? QStringList()
+                                      : value.split(QLatin1Char(','), Qt::KeepEmptyParts);
         for (const QString& name : names) {
             int i = 0;
             while (i < ScreenCount && name.trimmed() != QLatin1String(ScreenNames[i]))
                 ++i;
-            if (i == ScreenCount) {
-                error = QStringLiteral("screens: '%1' is none of main, short, search, spectrum, "
-                                       "dose.")
-                            .arg(name);
-                return false;
-            }
-            c.Screens[i] = true;
+            ok = ok && i < ScreenCount;
+            if (i < ScreenCount) c.Screens[i] = true;
         }
     } else {
         error = QStringLiteral("'%1' is no settings key; the keys are %2.")
@@ -159,7 +166,7 @@ bool ApplySettingValue(const QString& key, const QString& value, TSettingsContro
         return false;
     }
     if (!ok) {
-        error = QStringLiteral("%1: '%2' is not a value it takes.").arg(key, value);
+        error = QStringLiteral("%1: %2, not '%3'.").arg(key, AllowedValues(key), value);
         return false;
     }
     controls = c;

@@ -2,6 +2,7 @@
 // and an archive read the device breaks off.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -70,6 +71,8 @@ TEST(CtlUsage, MistakesExitWithTwoAndOneLineBeforeAnyPortIsTouched) {
         {"settings", "set", "brightness=11"},
         {"settings", "set", "dose_rate_threshold=2e7"},
         {"settings", "set", "screens=main,clock"},
+        {"settings", "set", "screens="},
+        {"settings", "set", "dose_threshold=0,5", "sound=maybe"},
         {"address", "set", "module3", "123456"},
         {"address", "set", "console", "xyz"},
         {"address", "set", "module1", "1234567"},
@@ -83,6 +86,27 @@ TEST(CtlUsage, MistakesExitWithTwoAndOneLineBeforeAnyPortIsTouched) {
     }
     // No port folder was made: nothing was opened.
     EXPECT_FALSE(QFile::exists(dir.path() + "/data"));
+
+    // A refusal says what would have been taken, and an incomplete or mistyped command what
+    // was meant; all in English.
+    const struct {
+        QStringList args;
+        const char* error;
+    } told[] = {
+        {{"settings", "set", "sound=maybe"}, "sound: on or off, not 'maybe'."},
+        {{"settings", "set", "screens="},
+         "screens: none or a comma list of main, short, search, spectrum, dose, not ''."},
+        {{"settings", "set", "dose_rate_threshold=2e7"},
+         "dose_rate_threshold: a number from 0 to 1e7, not '2e7'."},
+        {{"archive"}, "'archive' is incomplete: archive read or archive erase."},
+        {{"statsu"}, "Unknown command 'statsu'; did you mean status?"},
+    };
+    for (const auto& t : told) {
+        TCtl p(dir.path(), t.args);
+        EXPECT_EQ(p.Finish(), 2);
+        EXPECT_TRUE(p.Stderr.startsWith(QStringLiteral("halvexctl: ") + t.error))
+            << p.Stderr.toStdString();
+    }
 
     TCtl help(dir.path(), {"--help"});
     EXPECT_EQ(help.Finish(), 0);
@@ -111,6 +135,13 @@ TEST_F(CtlAgainstSim, PortsProbeAndStatus) {
     // Every other port has its reason.
     for (const QString& line : Out.split('\n', Qt::SkipEmptyParts))
         EXPECT_TRUE(line.endsWith("\topens") || line.contains("\tdoes not open: "))
+            << line.toStdString();
+
+    // Only the ports that exist: the link, and no number of a missing device.
+    ASSERT_EQ(Run({"ports", "--present"}), 0) << Err.toStdString();
+    EXPECT_TRUE(Out.contains("COM3\t" + link + " -> ")) << Out.toStdString();
+    for (const QString& line : Out.split('\n', Qt::SkipEmptyParts))
+        EXPECT_TRUE(QFileInfo::exists(line.section('\t', 1, 1).section(" -> ", 0, 0)))
             << line.toStdString();
 
     ASSERT_EQ(Run({"probe"}), 0) << Err.toStdString();
@@ -151,6 +182,14 @@ TEST_F(CtlAgainstSim, SettingsAreWrittenAndReadBack) {
     EXPECT_EQ(json["screens"].toArray().size(), 2);
 
     EXPECT_EQ(Run({"--port", "3", "address", "set", "module1", "0A0B0C"}), 0) << Err.toStdString();
+    ASSERT_EQ(Run({"--port", "3", "address", "get"}), 0) << Err.toStdString();
+    EXPECT_TRUE(Out.startsWith("console=03C8FD\nmodule1=0A0B0C\nmodule2=")) << Out.toStdString();
+    // A decimal comma is as good as a point; no screen is said with "none".
+    ASSERT_EQ(Run({"--port", "3", "settings", "set", "dose_threshold=0,5", "screens=none"}), 0)
+        << Err.toStdString();
+    ASSERT_EQ(Run({"--port", "3", "settings", "get"}), 0);
+    EXPECT_TRUE(Out.contains("dose_threshold=0.5\n")) << Out.toStdString();
+    EXPECT_TRUE(Out.contains("screens=none\n")) << Out.toStdString();
     // The console unit answers at its new address from then on, and only there.
     ASSERT_EQ(Run({"--port", "3", "address", "set", "console", "123456"}), 0) << Err.toStdString();
     EXPECT_EQ(Run({"--port", "3", "--address", "123456", "clock", "show"}), 0) << Err.toStdString();
@@ -165,15 +204,18 @@ TEST_F(CtlAgainstSim, ClockWatchAndArchive) {
     ASSERT_EQ(Run({"--port", "3", "clock", "show"}), 0);
     EXPECT_NEAR(Out.trimmed().toInt(), 0, 5) << Out.toStdString();
 
-    ASSERT_EQ(Run({"--port", "3", "--wire-log", "wire.log", "watch", "--count", "2"}), 0)
+    ASSERT_EQ(
+        Run({"--port", "3", "--wire-log", "wire.log", "watch", "--count", "2", "--header"}), 0)
         << Err.toStdString();
     const QStringList lines = Out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 2) << Out.toStdString();
-    EXPECT_TRUE(
-        QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d,\d\d:\d\d:\d\d,0\.15,[0-9.e+-]+$)")
-            .match(lines[0])
-            .hasMatch())
-        << lines[0].toStdString();
+    ASSERT_EQ(lines.size(), 3) << Out.toStdString();
+    EXPECT_EQ(lines[0], "pc_time,device_time,dose_rate_uSv_h,dose_uSv");
+    // The PC's time in ISO 8601 with its offset from UTC.
+    EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d),)"
+                                   R"(\d\d:\d\d:\d\d,0\.15,[0-9.e+-]+$)")
+                    .match(lines[1])
+                    .hasMatch())
+        << lines[1].toStdString();
     EXPECT_FALSE(ReadFile(Dir.path() + "/wire.log").isEmpty());
 
     // An output that cannot be written is refused before the port is even opened.
