@@ -67,6 +67,9 @@ bool TDeviceModel::HandleRequest(const uint8_t* frame, size_t length, std::vecto
     if (length < HeaderSize) return false;
     if (!HeaderIntact(frame)) return false;
     if (std::memcmp(frame + FrameAt::Destination, Set.ConsoleAddress, 3) != 0) return false;
+    // The console unit serves the program alone: a frame from any other address (another
+    // device's traffic, or bytes that happen to look like a header) gets no answer.
+    if (std::memcmp(frame + FrameAt::Source, HostAddress, 3) != 0) return false;
     const uint8_t command = frame[FrameAt::Command];
     // Replies are never answered: two devices would otherwise talk to each other for ever.
     if (command == Cmd::Ack || command == Cmd::Error || command == Cmd::ReadReply) return false;

@@ -105,8 +105,12 @@ TEST_F(TModelFixture, BadRequestsGetTheErrorCodeOrSilence) {
     auto badHeader = ReadRequest(125, ObjectId::MeasurementData);
     badHeader[12] ^= 0x40;
     auto ack = MakeFrame(SimDefaultAddress, Cmd::Ack, 0, {});
+    // Only the program is served: a request from another address would be answered to it.
+    auto fromElsewhere = ReadRequest(125, ObjectId::MeasurementData);
+    fromElsewhere[FrameAt::Source + 2] ^= 0x01;
+    SealHeader(fromElsewhere.data());
     for (const auto& silent :
-         {ReadRequest(125, ObjectId::MeasurementData, other), badHeader, ack}) {
+         {ReadRequest(125, ObjectId::MeasurementData, other), badHeader, ack, fromElsewhere}) {
         EXPECT_FALSE(Send(silent));
         EXPECT_TRUE(Reply.empty());
     }
