@@ -41,8 +41,8 @@ bool TSimDevice::Answer(const uint8_t* frame, size_t n, TOutgoing& out) {
     const uint8_t command = n >= HeaderSize ? frame[FrameAt::Command] : 0;
     if (n < HeaderSize || !HeaderIntact(frame) ||
         std::memcmp(frame + FrameAt::Destination, DeviceModel.Address(), 3) != 0 ||
-        std::memcmp(frame + FrameAt::Source, HostAddress, 3) != 0 ||
-        command == Cmd::Ack || command == Cmd::Error || command == Cmd::ReadReply)
+        std::memcmp(frame + FrameAt::Source, HostAddress, 3) != 0 || command == Cmd::Ack ||
+        command == Cmd::Error || command == Cmd::ReadReply)
         return false;
     const std::optional<TFault> fault = Injector.Draw();
     if (fault == TFault::NoAnswer) return false;

@@ -181,8 +181,8 @@ int TCtl::AddressGet() {
         {"module1", DeviceSettings.Module1Address},
         {"module2", DeviceSettings.Module2Address}};
     for (const auto& [name, address] : addresses)
-        Print(QStringLiteral("%1=%2\n")
-                  .arg(QLatin1String(name), QString::fromStdString(FormatAddressText(address))));
+        Print(QStringLiteral("%1=%2\n").arg(QLatin1String(name),
+                                            QString::fromStdString(FormatAddressText(address))));
     return ExitOk;
 }
 

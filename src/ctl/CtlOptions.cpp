@@ -89,8 +89,8 @@ int EditDistance(const QString& a, const QString& b) {
         row[0] = i;
         for (int j = 1; j <= b.size(); ++j) {
             const int above = row[size_t(j)];
-            row[size_t(j)] = std::min({above + 1, row[size_t(j - 1)] + 1,
-                                       diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            row[size_t(j)] = std::min(
+                {above + 1, row[size_t(j - 1)] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
             diagonal = above;
         }
     }
@@ -121,8 +121,9 @@ QString CommandSuggestion(const QStringList& words) {
     if (list.size() > 1)
         choice = list.mid(0, list.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") +
                  choice;
-    return begun.isEmpty() ? QStringLiteral("Unknown command '%1'; did you mean %2?").arg(given, choice)
-                           : QStringLiteral("'%1' is incomplete: %2.").arg(given, choice);
+    return begun.isEmpty()
+               ? QStringLiteral("Unknown command '%1'; did you mean %2?").arg(given, choice)
+               : QStringLiteral("'%1' is incomplete: %2.").arg(given, choice);
 }
 
 } // namespace

@@ -14,8 +14,7 @@ namespace {
 // Puts `parts`, placed in `parent` from left to right, into one row that keeps the layout's
 // places while the texts fit them and, when a text needs more, widens that control and moves the
 // ones after it. Each part keeps its offset from the row's top and at least its laid-out width.
-void KeepInRow(QWidget* parent, const char* name, std::initializer_list<QLabel*> parts,
-               int right) {
+void KeepInRow(QWidget* parent, const char* name, std::initializer_list<QLabel*> parts, int right) {
     const QLabel* first = *parts.begin();
     int top = first->y(), bottom = 0;
     for (const QLabel* p : parts) {

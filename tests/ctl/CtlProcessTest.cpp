@@ -204,8 +204,8 @@ TEST_F(CtlAgainstSim, ClockWatchAndArchive) {
     ASSERT_EQ(Run({"--port", "3", "clock", "show"}), 0);
     EXPECT_NEAR(Out.trimmed().toInt(), 0, 5) << Out.toStdString();
 
-    ASSERT_EQ(
-        Run({"--port", "3", "--wire-log", "wire.log", "watch", "--count", "2", "--header"}), 0)
+    ASSERT_EQ(Run({"--port", "3", "--wire-log", "wire.log", "watch", "--count", "2", "--header"}),
+              0)
         << Err.toStdString();
     const QStringList lines = Out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << Out.toStdString();

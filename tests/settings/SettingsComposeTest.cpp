@@ -121,9 +121,9 @@ TEST_F(SettingsCompose, ThresholdsTakeADecimalCommaOrPointInAnyLocale) {
         bool number;
         double value;
     };
-    const Case cases[] = {{"3,00E-01", true, 0.3}, {"1,5", true, 1.5}, {"0.5", true, 0.5},
+    const Case cases[] = {{"3,00E-01", true, 0.3}, {"1,5", true, 1.5},   {"0.5", true, 0.5},
                           {"1.000", true, 1.0},    {" 0,5 ", true, 0.5}, {",5", true, 0.5},
-                          {"1,000,5", false, 0},   {"1.5,0", false, 0}, {",", false, 0}};
+                          {"1,000,5", false, 0},   {"1.5,0", false, 0},  {",", false, 0}};
     for (const QLocale& locale : {QLocale(QLocale::German, QLocale::Germany), QLocale::c(),
                                   QLocale(QLocale::Russian, QLocale::Russia)}) {
         QLocale::setDefault(locale);

@@ -5,8 +5,7 @@
 #include <chrono>
 #include <thread>
 
-template <class TDone>
-bool Eventually(TDone done, int stepMs = 20, int timeoutMs = 30000) {
+template <class TDone> bool Eventually(TDone done, int stepMs = 20, int timeoutMs = 30000) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         if (done()) return true;

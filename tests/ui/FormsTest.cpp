@@ -416,9 +416,9 @@ TEST_F(FormsTest, ValueLabelsHaveRoomForTheirLongestTexts) {
 // Every dose rate and dose the formats can write shows whole, its unit beside it and everything
 // after it before the buttons.
 TEST_F(FormsTest, DoseValuesShowWholeWithTheirUnitBesideThem) {
-    const char* values[] = {"- - -",        "0,123",           "10.000",         "-0.123",
-                            "1000.0",       "1000000.0",       "-12345678.000",  "-88888888.000",
-                            "-3.4028235E38", "-8.8888888E-38", "-INF",           "NAN"};
+    const char* values[] = {"- - -",         "0,123",          "10.000",        "-0.123",
+                            "1000.0",        "1000000.0",      "-12345678.000", "-88888888.000",
+                            "-3.4028235E38", "-8.8888888E-38", "-INF",          "NAN"};
     const struct {
         QLabel *value, *unit;
         const char* unitText;
@@ -434,8 +434,8 @@ TEST_F(FormsTest, DoseValuesShowWholeWithTheirUnitBesideThem) {
             row.unit->setText(QString::fromUtf8(row.unitText));
             QCoreApplication::sendPostedEvents();
             EXPECT_LE(row.value->sizeHint().width(), row.value->width());
-            const int valueEnd = row.value->x() + row.value->fontMetrics().horizontalAdvance(
-                                                      row.value->text());
+            const int valueEnd =
+                row.value->x() + row.value->fontMetrics().horizontalAdvance(row.value->text());
             EXPECT_LT(valueEnd, row.unit->x());
             EXPECT_LE(row.unit->x() - valueEnd, 70); // beside it, not across the panel
             EXPECT_LE(row.unit->sizeHint().width(), row.unit->width());
@@ -463,14 +463,16 @@ TEST_F(FormsTest, BatteryCaptionsAndValuesDoNotOverlap) {
             QLabel* value = values[i];
             SCOPED_TRACE(caption->objectName().toStdString() + " " + std::to_string(lang));
             QStringList texts{caption->text()};
-            if (i % 5 == 3) texts << "Current consumption:" << QString::fromUtf8("Ток потребления:");
+            if (i % 5 == 3)
+                texts << "Current consumption:" << QString::fromUtf8("Ток потребления:");
             for (const QString& text : texts) {
                 const QFontMetrics fm = caption->fontMetrics();
-                EXPECT_LT(caption->x() + fm.horizontalAdvance(text), value->x()) << text.toStdString();
+                EXPECT_LT(caption->x() + fm.horizontalAdvance(text), value->x())
+                    << text.toStdString();
             }
-            const QString longest = i % 5 == 2 ? (lang ? "1193046 hr 59 min"
-                                                       : QString::fromUtf8("1193046 час 59 мин"))
-                                               : value->text();
+            const QString longest =
+                i % 5 == 2 ? (lang ? "1193046 hr 59 min" : QString::fromUtf8("1193046 час 59 мин"))
+                           : value->text();
             EXPECT_LE(value->x() + value->fontMetrics().horizontalAdvance(longest),
                       value->parentWidget()->width());
         }
