@@ -1,9 +1,9 @@
 // The threshold fields' parser on any text, against the rule: an optional sign, digits with at
-// most one decimal separator (the operator's), an optional exponent, spaces around it, or the
-// words nan/inf/infinity; the value is what strtod makes of it, and the refusal follows the value.
+// most one decimal separator (a point or a comma, whatever the locale), an optional exponent,
+// spaces around it, or the words nan/inf/infinity; the value is what strtod makes of it, and the
+// refusal follows the value.
 #include "fuzz/FuzzTargets.h"
 #include "settings/SettingsCompose.h"
-#include "views/Numbers.h"
 
 #include <QString>
 #include <cmath>
@@ -15,15 +15,11 @@ int FuzzThreshold(const uint8_t* data, size_t size) {
     if (size > 256) return 0;
     const QString text =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    // The separator is an ASCII character in every locale the program is run in; the oracle
-    // reads the text with it turned into a point, and a point itself is then no separator.
-    const char separator = DecimalSeparator().toLatin1();
+    // The oracle reads the text with a comma turned into a point; two separators of either kind
+    // are then two points, which the pattern refuses.
     std::string trimmed = text.trimmed().toStdString();
-    if (separator != '.') {
-        if (trimmed.find('.') != std::string::npos) trimmed.insert(0, "x");
-        for (char& c : trimmed)
-            if (c == separator) c = '.';
-    }
+    for (char& c : trimmed)
+        if (c == ',') c = '.';
     static const std::regex number("[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?");
     static const std::regex word("[+-]?(nan|inf|infinity)", std::regex::icase);
     const bool isNumber = std::regex_match(trimmed, number);

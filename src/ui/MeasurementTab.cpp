@@ -32,6 +32,10 @@ void KeepInRow(QWidget* parent, const char* name, std::initializer_list<QLabel*>
         // A value and its unit keep a small gap once the value outgrows its place.
         p->setContentsMargins(0, p->y() - top, p == first ? 5 : 0, 0);
         p->setMinimumWidth(nextX - p->x());
+        // The uncertainty's sign is hidden until the first measurement; its place stays.
+        QSizePolicy policy = p->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        p->setSizePolicy(policy);
         const bool hidden = p->isHidden();
         p->setParent(row);
         p->setHidden(hidden);

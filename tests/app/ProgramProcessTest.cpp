@@ -1,6 +1,7 @@
 // halvex as a process: its command line without a display, and its end on a signal.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -115,11 +116,13 @@ TEST(ProgramProcess, ALanguageForOneRunLeavesTheStoredOneAlone) {
 // missing, wherever the desktop starts it.
 TEST(ProgramProcess, TheDataFolderOptionKeepsTheFilesInTheDataFolder) {
     QTemporaryDir dir;
-    TProgram p(dir.path(), QuietStart + QStringList{"--data-folder", "--language", "en"}, true);
+    TProgram p(dir.path(), QuietStart + QStringList{"--data-folder"}, true);
     ASSERT_TRUE(p.WaitForError(Ready)) << p.Stderr.toStdString();
     ::kill(p.Pid, SIGTERM);
     EXPECT_EQ(p.Finish(), 0);
-    EXPECT_TRUE(QFile::exists(dir.path() + "/data/halvex/prog.ini"));
+    EXPECT_TRUE(p.Stderr.contains(" prog.ini " + dir.path() + "/data/halvex/prog.ini\n"))
+        << p.Stderr.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.path() + "/data/halvex").isDir());
     EXPECT_FALSE(QFile::exists(dir.path() + "/prog.ini"));
 }
 

@@ -59,7 +59,7 @@ TEST_F(SettingsCompose, ThresholdsAreCheckedInTheTabsOrder) {
         {"abc", "5", 0, InvalidFloatMessage("abc"), 1, 2},
         {"3", " ", 0, InvalidFloatMessage(" "), 3, 2},
         {"1e", "5", 0, InvalidFloatMessage("1e"), 1, 2},
-        {"3,5", "5", 0, InvalidFloatMessage("3,5"), 1, 2},
+        {"3,5", "5", 0, QString(), 3.5, 5},
         {"1 000", "5", 0, InvalidFloatMessage("1 000"), 1, 2},
     };
     for (const Case& c : cases) {

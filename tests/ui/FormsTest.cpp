@@ -142,13 +142,21 @@ TEST_F(FormsTest, MainWindowControlsStartAsLaidOut) {
         auto* w = Form1->findChild<QWidget*>(QString::fromLatin1(row.name));
         ASSERT_NE(w, nullptr);
         EXPECT_TRUE(w->inherits(row.kind)) << w->metaObject()->className();
-        ASSERT_NE(w->parentWidget(), nullptr);
-        EXPECT_EQ(w->parentWidget()->objectName(), QString::fromLatin1(row.parent));
+        QWidget* parent = w->parentWidget();
+        ASSERT_NE(parent, nullptr);
+        // The dose values and what follows them stand in rows that grow with a long value;
+        // while the texts fit, each stands where the layout puts it in the panel.
+        QPoint at = w->pos();
+        if (parent->objectName().startsWith(QLatin1String("ValueRow"))) {
+            at = parent->mapToParent(at) + QPoint(0, w->contentsMargins().top());
+            parent = parent->parentWidget();
+        }
+        EXPECT_EQ(parent->objectName(), QString::fromLatin1(row.parent));
         if (row.left >= 0) {
-            EXPECT_EQ(w->x(), row.left);
+            EXPECT_EQ(at.x(), row.left);
         }
         if (row.top >= 0) {
-            EXPECT_EQ(w->y(), row.top);
+            EXPECT_EQ(at.y(), row.top);
         }
         if (std::string(row.text) != "<no text>" || qobject_cast<QLabel*>(w)) {
             EXPECT_EQ(ShownText(w), QString::fromUtf8(row.text));
@@ -405,7 +413,10 @@ TEST_F(FormsTest, ValueLabelsHaveRoomForTheirLongestTexts) {
             c.label->setText(QString::fromUtf8(c.text));
             EXPECT_LE(c.label->sizeHint().width(), c.label->width());
             if (c.next) {
-                EXPECT_LT(c.label->x() + c.label->sizeHint().width(), c.next->x());
+                // The text's own end: a label in a row keeps its laid-out width as its minimum.
+                const int end = c.label->x() + c.label->contentsMargins().left() +
+                                c.label->fontMetrics().horizontalAdvance(c.label->text());
+                EXPECT_LT(end, c.next->x());
             }
             c.label->setText(before);
         }
