@@ -38,7 +38,7 @@ void SetBottomAxisFormat(TForm1& form) {
 void GoToPage(TForm1& form, int page) {
     CurrentPage = page;
     ClearArchiveTable(form);
-    ShowArchivePage(form, CurrentPage, false);
+    ShowArchivePage(form, CurrentPage);
     ShowPageField(form);
 }
 
@@ -78,7 +78,7 @@ void ShowPageField(TForm1& form) {
         form.Edit6->setText(QStringLiteral("%1 / %2").arg(CurrentPage).arg(PageCount));
 }
 
-int ShowArchivePage(TForm1& form, int page, bool exportLines) {
+int ShowArchivePage(TForm1& form, int page, TExportLines* exportLines) {
     TStringGrid* grid = form.StringGrid3;
     QCPGraph* series = form.LineSeries1;
     series->data()->clear();
@@ -95,7 +95,7 @@ int ShowArchivePage(TForm1& form, int page, bool exportLines) {
     const int rowsBefore = grid->RowCount();
     grid->SetRowCount(ArchiveSlotCount + 1);
     const TScanResult scan =
-        ScanArchive(page, exportLines ? TSlotAction(AppendExportLine) : TSlotAction(),
+        ScanArchive(page, exportLines ? exportLines->Action() : TSlotAction(),
                     [&](const DecodedRecord& r, const PageSummary& soFar) {
                         if (auto h = KindHeader(r.Kind)) header = h;
                         const int row = soFar.Count;
