@@ -97,8 +97,9 @@ TEST_F(Transfer, OneSpoiltExchangeStartsTheReadOver) {
             device->Faults().Clear();
             Model().RewindArchive();
             device->Faults().SetAfter(f.fault, p.request, f.parameter);
+            const int injected = device->Faults().Injected(f.fault);
             const TArchiveReadResult r = ReadArchive();
-            EXPECT_EQ(device->Faults().Injected(f.fault), 1);
+            EXPECT_EQ(device->Faults().Injected(f.fault), injected + 1);
             ASSERT_TRUE(r.Completed);
             EXPECT_TRUE(r.Trusted);
             EXPECT_EQ(r.Attempts, 2);
@@ -146,7 +147,8 @@ TEST_F(Transfer, ReadThatNeverGoesCleanIsKeptButNotTrusted) {
         EXPECT_FALSE(r.Trusted);
         EXPECT_EQ(r.Attempts, 3);
         EXPECT_EQ(r.ShiftedFrom, c.shiftedFrom);
-        EXPECT_TRUE(r.Failures >= 1);
+        // The lead-in's record is not kept: its failure is no failed read of a slot.
+        EXPECT_EQ(r.Failures, c.shiftedFrom == 1 ? 0 : 1);
     }
 }
 

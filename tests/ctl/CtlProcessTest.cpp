@@ -72,6 +72,7 @@ TEST(CtlUsage, MistakesExitWithTwoAndOneLineBeforeAnyPortIsTouched) {
         {"address", "set", "module3", "123456"},
         {"address", "set", "console", "xyz"},
         {"clock", "show", "extra"},
+        {"--wire-log", "no/such/folder/wire.log", "status"}, // as for halvex
     };
     for (const QStringList& args : cases) {
         TCtl p(dir.path(), args);
