@@ -5,8 +5,9 @@
 TSimPort::TSimPort(TSimDevice& device) : Device(device) {}
 
 void TSimPort::Purge() {
-    Out.erase(std::remove_if(Out.begin(), Out.end(), [this](const TByte& b) { return b.DueMs <= Now; }),
-              Out.end());
+    Out.erase(
+        std::remove_if(Out.begin(), Out.end(), [this](const TByte& b) { return b.DueMs <= Now; }),
+        Out.end());
     Device.ReceiveTimeout();
 }
 

@@ -4,9 +4,9 @@
 #include "views/Numbers.h"
 
 #include <QLocale>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -56,7 +56,8 @@ bool ReadFromStart(int attempt, bool last, const TArchiveReadHooks& hooks,
             if (result.ShiftedFrom == 0) result.ShiftedFrom = stored + 1;
         }
         if (outcome != TReplyOutcome::NotAnswered) {
-            if (outcome == TReplyOutcome::AnsweredNotDelivered) result.Damaged.push_back(stored + 1);
+            if (outcome == TReplyOutcome::AnsweredNotDelivered)
+                result.Damaged.push_back(stored + 1);
             std::memcpy(ArchiveBuffer + size_t(stored) * ArchiveSlotSize, &ArchiveEntry,
                         ArchiveSlotSize);
             ++stored;
@@ -72,8 +73,8 @@ bool ReadFromStart(int attempt, bool last, const TArchiveReadHooks& hooks,
 
 TArchiveReadResult ReadArchive(const TArchiveReadHooks& hooks) {
     TArchiveReadResult result;
-    for (int attempt = 1;
-         !ReadFromStart(attempt, attempt == ArchiveReadAttempts, hooks, result); ++attempt) {
+    for (int attempt = 1; !ReadFromStart(attempt, attempt == ArchiveReadAttempts, hooks, result);
+         ++attempt) {
     }
     if (!result.Completed) result.ShiftedFrom = 0;
     result.Trusted = result.Completed && result.ShiftedFrom == 0;

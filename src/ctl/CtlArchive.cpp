@@ -47,8 +47,7 @@ int TCtl::ArchiveRead() {
         status = ExitDeviceFailed;
     }
     if (!result.Trusted && !Options.AcceptErrors) {
-        if (!Options.CsvFile.isEmpty() || !Options.JsonFile.isEmpty() ||
-            !Options.GpxFile.isEmpty())
+        if (!Options.CsvFile.isEmpty() || !Options.JsonFile.isEmpty() || !Options.GpxFile.isEmpty())
             PrintError(QStringLiteral("no CSV, JSON or GPX written from a read that cannot be "
                                       "trusted (--accept-errors writes them anyway)"));
         return ExitDeviceFailed;

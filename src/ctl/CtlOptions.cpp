@@ -53,8 +53,8 @@ void DefineCommandOptions(const QString& command, QCommandLineParser& parser) {
         parser.addOption(
             Option("gpx", "Write the records with coordinates as GPX to FILE.", "FILE"));
         parser.addOption(Option("txt", "Append the records to archive.txt."));
-        parser.addOption(Option("accept-errors",
-                                "Write the files also after a read that cannot be trusted."));
+        parser.addOption(
+            Option("accept-errors", "Write the files also after a read that cannot be trusted."));
     } else if (command == QLatin1String("archive erase"))
         parser.addOption(Option("yes", "Really erase."));
 }

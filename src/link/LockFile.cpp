@@ -2,11 +2,11 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdint>
-#include <cstring>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <system_error>

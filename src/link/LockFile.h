@@ -14,8 +14,8 @@ std::string LockFolder();
 // Who holds a device's lock file: a live program other than this one, or a file of no form this
 // program reads, which is left alone (its holder cannot be known, nor that it is gone).
 struct TLockHolder {
-    long Pid = 0;             // the live holder's process id
-    std::string UnknownForm;  // else the path of a lock file whose content is no process id
+    long Pid = 0;            // the live holder's process id
+    std::string UnknownForm; // else the path of a lock file whose content is no process id
     bool Held() const { return Pid > 0 || !UnknownForm.empty(); }
 };
 

@@ -153,8 +153,8 @@ void AwaitLateReply() {
     uint8_t scratch[512];
     for (int round = 0; round < 16; ++round) {
         const int64_t left = Link.QuietAtMs - Link.PortHandle->NowMs();
-        if (left <= 0 || Link.PortHandle->Read(scratch, sizeof scratch, int(left)) <
-                             int(sizeof scratch))
+        if (left <= 0 ||
+            Link.PortHandle->Read(scratch, sizeof scratch, int(left)) < int(sizeof scratch))
             break;
     }
     Link.QuietAtMs = -1;

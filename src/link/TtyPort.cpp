@@ -160,8 +160,10 @@ TOpenProblem OpenProblem(const std::string& path, int error) {
             return {where + "нет доступа; у пользователя нет прав на чтение и запись",
                     where + "permission denied; the user may not read and write it"};
         const std::string group = g->gr_name;
-        return {where + "нет доступа; чтобы работать с этим портом, пользователь должен входить в "
-                        "группу " + group + " (после добавления войдите в систему заново)",
+        return {where +
+                    "нет доступа; чтобы работать с этим портом, пользователь должен входить в "
+                    "группу " +
+                    group + " (после добавления войдите в систему заново)",
                 where + "permission denied; to use this port the user must be a member of the " +
                     group + " group (log in again after adding it)"};
     }
@@ -206,7 +208,9 @@ std::unique_ptr<TSerialPort> OpenTtyPort(const std::string& path) {
         return nullptr;
     };
     termios tio{};
-    if (tcgetattr(fd, &tio) != 0) return fail({path + " не является последовательным портом", path + " is not a serial port"});
+    if (tcgetattr(fd, &tio) != 0)
+        return fail(
+            {path + " не является последовательным портом", path + " is not a serial port"});
     // flock keeps out a second copy of this program, even as root; an exclusive flag already set
     // is another program's hold, which root would otherwise walk through.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ExclusiveFlagSet(fd))

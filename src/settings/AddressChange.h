@@ -12,7 +12,8 @@ enum class TAddressChange : uint8_t {
 
 // Writes ConsoleAddress holding `next` to the unit answering at `current` (DeviceAddress := current
 // for the request). When the write got no answer at all the new address is asked once: the unit
-// may have taken it and only the acknowledgement was lost. When the unit took it, DeviceAddress becomes
-// `next`, so that the following requests reach it (and panel 0 says when the acknowledgement was
-// lost); otherwise DeviceAddress stays `current`. `current` may be DeviceAddress itself.
+// may have taken it and only the acknowledgement was lost. When the unit took it, DeviceAddress
+// becomes `next`, so that the following requests reach it (and panel 0 says when the
+// acknowledgement was lost); otherwise DeviceAddress stays `current`. `current` may be
+// DeviceAddress itself.
 TAddressChange ChangeConsoleAddress(const uint8_t current[3], const uint8_t next[3]);

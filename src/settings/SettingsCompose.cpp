@@ -85,8 +85,8 @@ bool TypedAsZero(const QString& text) {
 std::optional<QString> ThresholdRefusal(double value, const QString& typed) {
     // A number typed as other than zero that the device's 32-bit float holds as 0 or -0 ("1e-50",
     // "-0") would switch the alarm off without anyone asking for it.
-    const bool lostToZero = !typed.isNull() && static_cast<float>(value) == 0.0f &&
-                            !TypedAsZero(typed);
+    const bool lostToZero =
+        !typed.isNull() && static_cast<float>(value) == 0.0f && !TypedAsZero(typed);
     if (!std::isfinite(value) || value < 0 || lostToZero) {
         // No alarm level at all: the write stops here, so that the status bar never reports as
         // written a threshold the device did not get.

@@ -267,8 +267,10 @@ TEST_F(ArchiveTab, ReadThatNeverGoesCleanIsShownMarkedAndReported) {
     Button4Click(*form);
     watch.stop();
     ASSERT_EQ(armed, ArchiveReadAttempts);
-    EXPECT_TRUE(statuses.contains(QStringLiteral("Повторное чтение (2)"))) << statuses.join('|').toStdString();
-    EXPECT_TRUE(statuses.contains(QStringLiteral("Повторное чтение (3)"))) << statuses.join('|').toStdString();
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Повторное чтение (2)")))
+        << statuses.join('|').toStdString();
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Повторное чтение (3)")))
+        << statuses.join('|').toStdString();
     EXPECT_EQ(Status(), QStringLiteral("Архив прочитан с ошибками"));
     EXPECT_TRUE(ArchiveLoaded);
     EXPECT_EQ(ExportLines(), 301) << "archive.txt still gets the read";

@@ -68,8 +68,8 @@ TEST(WriteFileWhole, FullDiskKeepsTheOldFileAndSaysWhy) {
     EXPECT_EQ(ReadAll(ini), iniBefore);
     // No temporary file left behind.
     EXPECT_EQ(QDir(disk.Path()).entryList(QDir::Files),
-              QStringList({QStringLiteral("a.csv"), QStringLiteral("filler"),
-                           QStringLiteral("prog.ini")}));
+              QStringList(
+                  {QStringLiteral("a.csv"), QStringLiteral("filler"), QStringLiteral("prog.ini")}));
 
     disk.Empty();
     EXPECT_TRUE(WriteFileWhole(fresh, "[]\n", error)) << error;

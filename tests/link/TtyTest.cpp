@@ -11,6 +11,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +24,6 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <thread>
-#include <atomic>
 #include <unistd.h>
 
 namespace {
