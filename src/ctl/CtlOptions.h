@@ -18,6 +18,7 @@ struct TCtlOptions {
     bool Present = false; // ports: only those whose device exists
     QString CsvFile, JsonFile, GpxFile;
     bool Txt = false;
+    bool AcceptErrors = false; // archive read: write CSV/JSON/GPX after an untrusted read too
     bool Yes = false;
 };
 

@@ -4,6 +4,7 @@
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -27,9 +28,13 @@ bool Answered() {
            HeaderIntact(Link.FrameBuffer);
 }
 
-uint8_t Finish(TReplyOutcome outcome, const char* russianOk, const char* englishOk) {
+// `replyBytes`: the longest answer the request could get, which may still be on its way when it
+// was not answered intact.
+uint8_t Finish(TReplyOutcome outcome, int replyBytes, const char* russianOk,
+               const char* englishOk) {
     Link.LastReplyOutcome = outcome;
     const uint8_t result = outcome == TReplyOutcome::Delivered ? 1 : 0;
+    if (!result && replyBytes > 0) LinkExpectLateReply(replyBytes);
     if (result) {
         ShowStatus(russianOk, englishOk);
     } else if (Refused()) {
@@ -41,6 +46,9 @@ uint8_t Finish(TReplyOutcome outcome, const char* russianOk, const char* english
     return result;
 }
 
+// An error reply carries one byte: a 19-byte frame.
+constexpr int ErrorReplySize = int(FrameSize(1));
+
 } // namespace
 
 void SetStatusSink(TStatusSink sink) {
@@ -49,7 +57,9 @@ void SetStatusSink(TStatusSink sink) {
 
 uint8_t ReadObject(uint8_t index) {
     TReplyOutcome outcome = TReplyOutcome::NotAnswered;
+    int replyBytes = 0;
     if (index < ObjectTableCount) {
+        replyBytes = std::max<int>(ErrorReplySize, int(FrameSize(ObjectTable[index].EncodedSize)));
         LinkTransact(Link.FrameBuffer,
                      BuildReadRequest(Link.FrameBuffer, index, Link.DeviceAddress));
         if (Answered()) {
@@ -60,12 +70,14 @@ uint8_t ReadObject(uint8_t index) {
             outcome = whole ? TReplyOutcome::Delivered : TReplyOutcome::AnsweredNotDelivered;
         }
     }
-    return Finish(outcome, "Чтение", "Reading");
+    return Finish(outcome, replyBytes, "Чтение", "Reading");
 }
 
 uint8_t WriteObject(uint8_t index) {
     TReplyOutcome outcome = TReplyOutcome::NotAnswered;
+    int replyBytes = 0;
     if (index < ObjectTableCount) {
+        replyBytes = ErrorReplySize;
         uint16_t size = 0;
         EncodeObject(ObjectTable, index, Link.FrameBuffer, size);
         LinkTransact(Link.FrameBuffer,
@@ -75,5 +87,5 @@ uint8_t WriteObject(uint8_t index) {
             outcome = Link.FrameBuffer[6] == Cmd::Ack ? TReplyOutcome::Delivered
                                                       : TReplyOutcome::AnsweredNotDelivered;
     }
-    return Finish(outcome, "Выполнено", "Ok");
+    return Finish(outcome, replyBytes, "Выполнено", "Ok");
 }

@@ -30,7 +30,7 @@ QString RecordText(const TSettingsControls& c) {
 // message of the tool.
 bool TakeThreshold(const QString& key, const QString& value, QString& text, QString& error) {
     double number = 0;
-    if (!ParseThreshold(value, number) || ThresholdRefusal(number)) {
+    if (!ParseThreshold(value, number) || ThresholdRefusal(number, value)) {
         error = QStringLiteral("%1: a number from 0 to 1e7, not '%2'.").arg(key, value);
         return false;
     }
