@@ -31,7 +31,9 @@ int LateReplyMs(int replyBytes) {
 }
 
 void LinkExpectLateReply(int replyBytes) {
-    if (Link.PortHandle) Link.QuietAtMs = Link.PortHandle->NowMs() + LateReplyMs(replyBytes);
+    if (Link.PortHandle)
+        Link.QuietAtMs = Link.PortHandle->NowMs() + LateReplyMs(replyBytes) +
+                         Link.PortHandle->PeerAllowanceMs();
 }
 
 namespace {
@@ -135,7 +137,7 @@ namespace {
 // A port implementation that claims more than was asked for must not move ReplyLength past the
 // buffer.
 int ReadInto(uint8_t* at, int n) {
-    const int got = Link.PortHandle->Read(at, n, 30 + n);
+    const int got = Link.PortHandle->Read(at, n, 30 + n + Link.PortHandle->PeerAllowanceMs());
     return got < 0 ? 0 : std::min(got, n);
 }
 

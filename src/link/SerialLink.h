@@ -25,6 +25,10 @@ class TSerialPort {
     // Milliseconds on the clock the port's time-outs run by: the steady clock for a real line,
     // the simulated line's own time in tests.
     virtual int64_t NowMs() const;
+    // How much longer than the line's own time-outs the exchange waits for the device: 0 for a
+    // device behind a real line; more where the device is a program on this machine that answers
+    // only once the scheduler lets it run (a pseudo-terminal).
+    virtual int PeerAllowanceMs() const { return 0; }
 };
 
 // Opens port number n ("COM" + n); nullptr when it does not exist or cannot be configured.

@@ -54,7 +54,7 @@ struct TTtyHold {
 
 // Behind a pseudo-terminal the device is a program on this machine (the simulator, a bridge to a
 // remote line), and it answers only once the scheduler lets it run: on a busy machine that alone
-// can take longer than a real device's whole answer. Each read there may wait this much longer
+// can take longer than a real device's whole answer. A reply there is waited for this much longer
 // than the line's own time-out; a device that answers in time is not waited for any longer.
 constexpr int PeerProgramAllowanceMs = 1000;
 
@@ -101,7 +101,7 @@ class TTtyPort final : public TSerialPort {
 
     int Read(uint8_t* data, int n, int timeoutMs) override {
         if (fd_ < 0 || hungUp_ || n <= 0) return 0;
-        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs + allowanceMs_);
+        const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
         int got = 0;
         while (got < n) {
             pollfd p{fd_, POLLIN, 0};
@@ -130,6 +130,8 @@ class TTtyPort final : public TSerialPort {
         }
         return got;
     }
+
+    int PeerAllowanceMs() const override { return allowanceMs_; }
 
     void Close() override {
         hold_->Release();
