@@ -41,6 +41,7 @@ TArchiveReadResult ReadArchive(const TArchiveReadHooks& hooks) {
         if (hooks.Progress) hooks.Progress(position, stored, result.Failures);
         if (stored == ArchiveSlotCount) break;
     }
+    result.Filled = stored;
     result.Completed = stored == ArchiveSlotCount;
     ArchiveLoaded = result.Completed;
     ArchiveDamagedSlots = result.Damaged;

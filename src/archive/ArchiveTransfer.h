@@ -9,6 +9,7 @@ constexpr int ArchiveFailureLimit = 100;
 
 struct TArchiveReadResult {
     bool Completed = false;   // all 902 slots filled
+    int Filled = 0;           // slots filled, from the first on
     int Failures = 0;         // failed reads, damaged answers included
     std::vector<int> Damaged; // slot numbers (1..902) filled from a damaged answer
 };
