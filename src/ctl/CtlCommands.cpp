@@ -21,6 +21,7 @@
 #include "link/SerialLink.h"
 #include "settings/AddressChange.h"
 #include "settings/SettingsValues.h"
+#include "store/StoreSession.h"
 
 void Print(const QString& text) {
     std::fputs(text.toUtf8().constData(), stdout);
@@ -151,6 +152,7 @@ int TCtl::SettingsSet() {
     if (!Read(Obj::DeviceSettings)) return RequestFailed(QStringLiteral("settings read"));
     // Keys not given keep the values just read.
     TSettingsControls controls = ControlsOfSettings(DeviceSettings);
+    const TSettingValues before = SettingValues(controls);
     for (const auto& [key, value] : pairs) {
         QString error;
         ApplySettingValue(key, value, controls, error);
@@ -160,12 +162,17 @@ int TCtl::SettingsSet() {
         return ExitUsage;
     }
     const TSettingValues wanted = ExpectedSettingValues(controls, DeviceSettings);
-    if (WriteObject(Obj::DeviceSettingsWrite) != 1)
+    if (WriteObject(Obj::DeviceSettingsWrite) != 1) {
+        StoreSettingsEvent(before, wanted, false);
         return RequestFailed(QStringLiteral("settings write"));
-    if (!Read(Obj::DeviceSettings))
+    }
+    if (!Read(Obj::DeviceSettings)) {
+        StoreSettingsEvent(before, wanted, true);
         return RequestFailed(QStringLiteral("settings read after the write"));
-    const QStringList differing =
-        DifferingSettings(wanted, SettingValues(ControlsOfSettings(DeviceSettings)));
+    }
+    const TSettingValues after = SettingValues(ControlsOfSettings(DeviceSettings));
+    StoreSettingsEvent(before, after, true);
+    const QStringList differing = DifferingSettings(wanted, after);
     if (!differing.isEmpty())
         return Fail(QStringLiteral("the console unit did not take %1")
                         .arg(differing.join(QStringLiteral(", "))));
@@ -197,14 +204,24 @@ int TCtl::AddressSet() {
         return ChangeConsoleAddress(Link.DeviceAddress, next) == 1
                    ? ExitOk
                    : RequestFailed(QStringLiteral("console address write"));
-    std::copy(next, next + 3, variable);
-    return WriteObject(object) == 1 ? ExitOk
-                                    : RequestFailed(target + QStringLiteral(" address write"));
+    return ChangeModuleAddress(object, variable, next) == 1
+               ? ExitOk
+               : RequestFailed(target + QStringLiteral(" address write"));
 }
 
 int TCtl::ClockSync() {
     if (!Connect()) return ExitDeviceFailed;
-    return WriteDeviceClock() == 1 ? ExitOk : RequestFailed(QStringLiteral("clock write"));
+    // The records store keeps how far the clock was off: one reading of it first.
+    std::optional<int64_t> offset;
+    if (RecordsStore && Read(Obj::MeasurementData)) {
+        const TMeasurementData& m = MeasurementData;
+        const int64_t now = NowSeconds();
+        offset = FoldedClockDifference(
+            DeviceTimeOnPcDate(now, m.ClockHours, m.ClockMinutes, m.ClockSeconds) - now);
+    }
+    const bool ok = WriteDeviceClock() == 1;
+    StoreClockEvent(ok, offset);
+    return ok ? ExitOk : RequestFailed(QStringLiteral("clock write"));
 }
 
 int TCtl::ClockShow() {
@@ -240,12 +257,31 @@ int TCtl::Run() {
     if (c == QLatin1String("settings set")) return SettingsSet();
     if (c == QLatin1String("address set")) return AddressSet();
     if (c == QLatin1String("clock sync")) return ClockSync();
+    if (c == QLatin1String("history devices")) return HistoryDevices();
+    if (c == QLatin1String("history records")) return HistoryRecords();
+    if (c == QLatin1String("history readings")) return HistoryReadings();
+    if (c == QLatin1String("history events")) return HistoryEvents();
+    if (c == QLatin1String("device label")) return DeviceLabel();
+    if (c == QLatin1String("store check")) return StoreCheck();
     return ClockShow();
 }
 
 int RunCtlCommand(const TCtlOptions& options) {
+    // Only the commands that change the device, read its archive or watch it store anything;
+    // the store's own commands need it.
+    static const char* const storing[] = {"watch",        "archive read", "archive erase",
+                                          "settings set", "address set",  "clock sync"};
+    bool opens = options.Command.startsWith(QLatin1String("history ")) ||
+                 options.Command == QLatin1String("device label") ||
+                 options.Command == QLatin1String("store check");
+    for (const char* c : storing)
+        opens = opens || options.Command == QLatin1String(c);
+    SetStoreProblemSink([](const TStoreProblem& p) { PrintError(p.English); });
+    if (opens) OpenRunStore({options.NoStore, options.StoreFile});
     TCtl ctl(options);
     const int status = ctl.Run();
+    CloseRunStore();
+    SetStoreProblemSink({});
     SetWireTap({});
     return status;
 }

@@ -116,7 +116,8 @@ class TRecordsStore {
     // The device at `from` is the device at `to` from now on.
     virtual bool MoveDevice(uint32_t from, uint32_t to, int64_t pcTime, TStoreProblem& problem) = 0;
     virtual bool SetLabel(uint32_t address, const QString& label, TStoreProblem& problem) = 0;
-    // Records in the device's last complete read; none without one.
+    // Records in the device's last complete, trusted read; none without one or when a
+    // successful erase event came after it.
     virtual bool LastCompleteReadRecords(uint32_t address, std::optional<int64_t>& records,
                                          TStoreProblem& problem) = 0;
 

@@ -26,8 +26,8 @@ bool TSqlStore::LastCompleteReadRecords(uint32_t address, std::optional<int64_t>
     TSqlRun q(Db(), problem);
     if (!q.Exec(QStringLiteral("SELECT r.records_new + r.records_held FROM archive_read r JOIN "
                                "device d ON d.id = r.device_id WHERE d.address = ? AND "
-                               "r.complete = 1 AND r.trusted = 1 ORDER BY r.pc_time DESC, r.id "
-                               "DESC LIMIT 1"),
+                               "r.complete = 1 AND r.trusted = 1 AND r.erased_after = 0 ORDER BY "
+                               "r.pc_time DESC, r.id DESC LIMIT 1"),
                 {AddressHex(address)}))
         return false;
     if (q.Query.next()) records = q.Query.value(0).toLongLong();

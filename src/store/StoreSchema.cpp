@@ -19,7 +19,10 @@ const char* const Migration1[] = {
     "CREATE TABLE archive_read (id @KEY, device_id BIGINT NOT NULL REFERENCES device (id), "
     "pc_time BIGINT NOT NULL, pc_offset INTEGER NOT NULL, slots_read INTEGER NOT NULL, "
     "damaged_slots INTEGER NOT NULL, records_new INTEGER NOT NULL, records_held INTEGER NOT NULL, "
-    "complete SMALLINT NOT NULL, trusted SMALLINT NOT NULL, sha256 VARCHAR(64) NOT NULL)",
+    "complete SMALLINT NOT NULL, trusted SMALLINT NOT NULL, sha256 VARCHAR(64) NOT NULL, "
+    // 1 once the device was erased after this read: its records are no guide to what the
+    // device holds now.
+    "erased_after SMALLINT NOT NULL DEFAULT 0)",
     "CREATE INDEX archive_read_by_device ON archive_read (device_id, pc_time)",
     // A record is (device, its 18 bytes in hex, which copy): equal records of one read are
     // copies 1..n. Slot and page are where the first read found it.

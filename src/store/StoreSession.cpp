@@ -74,6 +74,12 @@ QString ChosenStorePath(const TStoreChoice& choice) {
     return env.isEmpty() ? DefaultStorePath() : env;
 }
 
+const char* StoreOptionHelp() {
+    return StoreBuilt() ? "Keep the records store in FILE (default: HALVEX_STORE, else "
+                          "$XDG_DATA_HOME/halvex/records.sqlite)."
+                        : "Ignored: this build keeps no records store.";
+}
+
 void SetStoreProblemSink(std::function<void(const TStoreProblem&)> sink) {
     ProblemSink = std::move(sink);
 }
@@ -190,6 +196,25 @@ void StoreServiceEvent(const char* kind, bool ok, const QJsonObject& details) {
     if (RecordsStore && !RecordsStore->StoreEvent(LinkAddress(), event, problem)) GiveUp(problem);
 }
 
+void StoreClockEvent(bool ok, std::optional<int64_t> offset) {
+    QJsonObject details;
+    if (offset) details.insert(QStringLiteral("offset"), qint64(*offset));
+    StoreServiceEvent("clock", ok, details);
+}
+
+void StoreSettingsEvent(const std::vector<std::pair<QString, QString>>& before,
+                        const std::vector<std::pair<QString, QString>>& after, bool ok) {
+    auto object = [](const std::vector<std::pair<QString, QString>>& values) {
+        QJsonObject o;
+        for (const auto& [key, value] : values)
+            o.insert(key, value);
+        return o;
+    };
+    StoreServiceEvent(
+        "settings", ok,
+        {{QStringLiteral("before"), object(before)}, {QStringLiteral("after"), object(after)}});
+}
+
 void StoreConsoleAddressChange(const uint8_t current[3], const uint8_t next[3], bool ok) {
     if (!Writable()) return;
     auto number = [](const uint8_t a[3]) {
@@ -219,6 +244,14 @@ std::optional<int64_t> RecordsNotInStore(uint32_t deviceRecords) {
     }
     const int64_t have = held.value_or(0);
     return int64_t(deviceRecords) > have ? int64_t(deviceRecords) - have : 0;
+}
+
+void StoreEraseEvent(bool ok, std::optional<uint32_t> deviceRecords,
+                     std::optional<int64_t> missing) {
+    QJsonObject details;
+    if (deviceRecords) details.insert(QStringLiteral("device_records"), qint64(*deviceRecords));
+    if (missing) details.insert(QStringLiteral("store_held_all"), *missing == 0);
+    StoreServiceEvent("erase", ok, details);
 }
 
 QString UnstoredRecordsText(int64_t missing, bool english) {

@@ -22,6 +22,9 @@ QString DefaultStorePath();
 // --no-store.
 QString ChosenStorePath(const TStoreChoice& choice);
 
+// The help of --store for both programs: it says so when this build keeps no store.
+const char* StoreOptionHelp();
+
 extern std::unique_ptr<TRecordsStore> RecordsStore;
 
 void SetStoreProblemSink(std::function<void(const TStoreProblem&)> sink);
@@ -43,10 +46,18 @@ void StoreBattery(uint8_t index);
 void FlushReadings();
 // A service command sent to the device at LinkAddress() (before any address change).
 void StoreServiceEvent(const char* kind, bool ok, const QJsonObject& details);
+// The device clock written; `offset` is how far (device minus PC, seconds) it was off.
+void StoreClockEvent(bool ok, std::optional<int64_t> offset);
+// A settings write: every key before and after (as SettingValues gives them).
+void StoreSettingsEvent(const std::vector<std::pair<QString, QString>>& before,
+                        const std::vector<std::pair<QString, QString>>& after, bool ok);
 // The console address write: the event, and the device keeps its identity at `next`.
 void StoreConsoleAddressChange(const uint8_t current[3], const uint8_t next[3], bool ok);
 // Before an erase: how many of the `deviceRecords` records the device holds are not in the store
 // (none when its last complete read held at least as many). Nothing without a store.
 std::optional<int64_t> RecordsNotInStore(uint32_t deviceRecords);
+// An erase: how many records the device held (when read fresh) and how many the store lacked.
+void StoreEraseEvent(bool ok, std::optional<uint32_t> deviceRecords,
+                     std::optional<int64_t> missing);
 // The erase question's warning for `missing` records, in the operator's language.
 QString UnstoredRecordsText(int64_t missing, bool english);

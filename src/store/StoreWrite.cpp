@@ -221,11 +221,17 @@ bool TSqlStore::StoreEvent(uint32_t address, const TServiceEvent& event, TStoreP
     return InTransaction(problem, [&](TStoreProblem& p) {
         TSqlRun q(Db(), p);
         const int64_t device = DeviceAt(address, event.PcTime, p);
-        return device &&
-               q.Exec(QStringLiteral("INSERT INTO service_event (device_id, pc_time, pc_offset, "
-                                     "kind, ok, details) VALUES (?, ?, ?, ?, ?, ?)"),
-                      {QVariant::fromValue(device), QVariant::fromValue(event.PcTime),
-                       UtcOffsetAt(event.PcTime), event.Kind, event.Ok ? 1 : 0, event.Details});
+        if (!device ||
+            !q.Exec(QStringLiteral("INSERT INTO service_event (device_id, pc_time, pc_offset, "
+                                   "kind, ok, details) VALUES (?, ?, ?, ?, ?, ?)"),
+                    {QVariant::fromValue(device), QVariant::fromValue(event.PcTime),
+                     UtcOffsetAt(event.PcTime), event.Kind, event.Ok ? 1 : 0, event.Details}))
+            return false;
+        // What the device holds after an erase came later than every read so far.
+        return !(event.Ok && event.Kind == QLatin1String("erase")) ||
+               q.Exec(
+                   QStringLiteral("UPDATE archive_read SET erased_after = 1 WHERE device_id = ?"),
+                   {QVariant::fromValue(device)});
     });
 }
 
