@@ -65,7 +65,10 @@ int TCtl::RequestFailed(const QString& what) {
 bool TCtl::Connect() {
     if (Options.Port) {
         Port = Options.Port;
-        if (OpenPort(Port)) return true;
+        if (OpenPort(Port)) {
+            OpenStore();
+            return true;
+        }
         Fail(OpenProblemOrNoDevice());
         return false;
     }
@@ -73,6 +76,7 @@ bool TCtl::Connect() {
     uint8_t found = 0;
     if (ScanPorts(found, problems) == TScanOutcome::Found) {
         Port = found;
+        OpenStore();
         return true;
     }
     QString text = QStringLiteral("no console unit answered at address %1 on COM1..COM%2")
@@ -266,18 +270,23 @@ int TCtl::Run() {
     return ClockShow();
 }
 
-int RunCtlCommand(const TCtlOptions& options) {
+void TCtl::OpenStore() {
     // Only the commands that change the device, read its archive or watch it store anything;
-    // the store's own commands need it.
+    // the store's own commands need it. Opened once the command's arguments were found good.
     static const char* const storing[] = {"watch",        "archive read", "archive erase",
                                           "settings set", "address set",  "clock sync"};
-    bool opens = options.Command.startsWith(QLatin1String("history ")) ||
-                 options.Command == QLatin1String("device label") ||
-                 options.Command == QLatin1String("store check");
-    for (const char* c : storing)
-        opens = opens || options.Command == QLatin1String(c);
+    const QString& c = Options.Command;
+    bool opens = c.startsWith(QLatin1String("history ")) || c == QLatin1String("device label") ||
+                 c == QLatin1String("store check");
+    for (const char* name : storing)
+        opens = opens || c == QLatin1String(name);
+    if (!opens || StoreOpened) return;
+    StoreOpened = true;
     SetStoreProblemSink([](const TStoreProblem& p) { PrintError(p.English); });
-    if (opens) OpenRunStore({options.NoStore, options.StoreFile});
+    OpenRunStore({Options.NoStore, Options.StoreFile});
+}
+
+int RunCtlCommand(const TCtlOptions& options) {
     TCtl ctl(options);
     const int status = ctl.Run();
     CloseRunStore();

@@ -48,6 +48,7 @@ QString DeviceTimeText(int seconds) {
 } // namespace
 
 int TCtl::HistoryDevices() {
+    OpenStore();
     if (!HaveStore(Options)) return ExitDeviceFailed;
     std::vector<TStoredDevice> devices;
     TStoreProblem problem;
@@ -82,6 +83,7 @@ int TCtl::HistoryDevices() {
 }
 
 int TCtl::HistoryRecords() {
+    OpenStore();
     if (!HaveStore(Options)) return ExitDeviceFailed;
     TRecordFilter filter;
     filter.Address = Options.Device;
@@ -118,6 +120,7 @@ int TCtl::HistoryRecords() {
 }
 
 int TCtl::HistoryReadings() {
+    OpenStore();
     if (!HaveStore(Options)) return ExitDeviceFailed;
     std::vector<TReadingRow> rows;
     TStoreProblem problem;
@@ -138,6 +141,7 @@ int TCtl::HistoryReadings() {
 }
 
 int TCtl::HistoryEvents() {
+    OpenStore();
     if (!HaveStore(Options)) return ExitDeviceFailed;
     std::vector<TStoredEvent> events;
     TStoreProblem problem;
@@ -166,6 +170,7 @@ int TCtl::HistoryEvents() {
 }
 
 int TCtl::DeviceLabel() {
+    OpenStore();
     if (!HaveStore(Options)) return ExitDeviceFailed;
     TStoreProblem problem;
     return RecordsStore->SetLabel(*Options.Device, Options.Operands[1], problem)
@@ -174,6 +179,7 @@ int TCtl::DeviceLabel() {
 }
 
 int TCtl::StoreCheck() {
+    OpenStore();
     if (!HaveStore(Options)) return ExitDeviceFailed;
     QStringList damage;
     std::vector<std::pair<QString, int64_t>> counts;

@@ -51,6 +51,9 @@ class TCtl {
     int HistoryEvents();
     int DeviceLabel();
     int StoreCheck();
+    // Opens the records store for a command that keeps or reads records, once.
+    void OpenStore();
+    bool StoreOpened = false;
     // Writes `content` whole to `path` ("-": standard output); false after the failure was told.
     bool WriteOutput(const QString& path, const std::string& content);
 
