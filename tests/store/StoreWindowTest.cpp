@@ -125,8 +125,11 @@ TEST_F(ArchiveTabWithStore, TheEraseAsksFirstWhileTheStoreLacksRecords) {
                                     "Сначала прочитайте архив."))
         << question.toStdString();
     EXPECT_EQ(device->Model().Commands(2), 1);
-    // The simulated unit starts its new archive with the same bytes as the old one: records the
-    // store holds already.
-    EXPECT_EQ(StoredRecords(), 300);
+    // The read went into the store before the erase (its records may repeat bytes the store held).
+    QStringList damage;
+    std::vector<std::pair<QString, int64_t>> counts;
+    TStoreProblem problem;
+    ASSERT_TRUE(RecordsStore->Check(damage, counts, problem));
+    EXPECT_EQ(counts[2], (std::pair<QString, int64_t>{"archive_read", 2}));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
