@@ -12,16 +12,41 @@ static QString Hex(const uint8_t a[3]) {
     return AddressHex(uint32_t(a[0]) << 16 | uint32_t(a[1]) << 8 | a[2]);
 }
 
-uint8_t ChangeConsoleAddress(const uint8_t current[3], const uint8_t next[3]) {
-    uint8_t target[3], before[3];
-    std::copy(next, next + 3, target); // `next` may be a variable the write itself changes
-    std::copy(current, current + 3, before);
-    std::memmove(Link.DeviceAddress, current, 3);
+static TAddressChange WriteConsoleAddress(const uint8_t current[3], const uint8_t next[3]) {
+    uint8_t from[3], target[3];
+    // Either may be a variable the write itself changes.
+    std::copy(current, current + 3, from);
+    std::copy(next, next + 3, target);
+    std::copy(from, from + 3, Link.DeviceAddress);
     std::copy(target, target + 3, DeviceSettings.ConsoleAddress);
-    const uint8_t result = WriteObject(Obj::ConsoleAddress);
-    if (result == 1) std::copy(target, target + 3, Link.DeviceAddress);
-    StoreConsoleAddressChange(before, target, result == 1);
-    return result;
+    if (WriteObject(Obj::ConsoleAddress) == 1) {
+        std::copy(target, target + 3, Link.DeviceAddress);
+        return TAddressChange::Acknowledged;
+    }
+    // An error reply is the unit refusing the address.
+    const TReplyOutcome written = Link.LastReplyOutcome;
+    if (written != TReplyOutcome::NotAnswered) return TAddressChange::NotTaken;
+    // Any intact answer from the new address shows the unit there; the console battery is asked
+    // because its answer changes nothing that anything else waits for.
+    std::copy(target, target + 3, Link.DeviceAddress);
+    ReadObject(Obj::ConsoleBattery);
+    if (Link.LastReplyOutcome != TReplyOutcome::NotAnswered) {
+        if (Link.StatusSink)
+            Link.StatusSink("Адрес изменён (подтверждение потеряно)",
+                            "Address changed (acknowledgement lost)");
+        return TAddressChange::TakenUnanswered;
+    }
+    std::copy(from, from + 3, Link.DeviceAddress);
+    return TAddressChange::NotTaken;
+}
+
+TAddressChange ChangeConsoleAddress(const uint8_t current[3], const uint8_t next[3]) {
+    uint8_t from[3], target[3];
+    std::copy(current, current + 3, from);
+    std::copy(next, next + 3, target);
+    const TAddressChange change = WriteConsoleAddress(from, target);
+    StoreConsoleAddressChange(from, target, change != TAddressChange::NotTaken);
+    return change;
 }
 
 uint8_t ChangeModuleAddress(uint8_t object, uint8_t variable[3], const uint8_t next[3]) {

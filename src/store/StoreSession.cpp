@@ -115,6 +115,7 @@ std::optional<TArchiveReadStored> StoreArchiveCopy(const TArchiveReadResult& res
     read.SlotsRead = result.Filled;
     read.DamagedSlots = int(result.Damaged.size());
     read.Complete = result.Completed;
+    read.Trusted = result.Completed && result.Trusted;
     read.Sha256 = QString::fromLatin1(
         QCryptographicHash::hash(
             QByteArray::fromRawData(reinterpret_cast<const char*>(ArchiveBuffer),

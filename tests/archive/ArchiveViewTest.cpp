@@ -244,24 +244,42 @@ TCellPaint PaintCell(TForm1& form, int col, int row) {
     return p;
 }
 
-TEST_F(ArchiveTab, DamagedAnswerIsCountedMarkedAndReported) {
-    // Between exchanges the read lets timers run: spoil the answer for slot 11 (n = 12) once.
-    bool armed = false;
+// A damaged answer for slot 12 in every read from the start: the read starts over twice, saying
+// so, then keeps the last read, marks the slot and says from where the numbering may be shifted.
+TEST_F(ArchiveTab, ReadThatNeverGoesCleanIsShownMarkedAndReported) {
+    // Between exchanges the read lets timers run: spoil the answer for slot 12 in each read.
+    int armed = 0;
+    bool waiting = true;
+    QStringList statuses;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!armed && Model().ArchivePosition() == 11) {
+        if (statuses.isEmpty() || statuses.last() != Status()) statuses << Status();
+        const int position = Model().ArchivePosition();
+        if (waiting && position == 11) {
             device->Faults().SetNext(TFault::CorruptPayload, 1);
-            armed = true;
+            ++armed;
+            waiting = false;
+        } else if (position < 11) {
+            waiting = true;
         }
     });
     watch.start(0);
     Button4Click(*form);
     watch.stop();
-    ASSERT_TRUE(armed);
-    EXPECT_EQ(Status(), QStringLiteral("Прочитано"));
+    ASSERT_EQ(armed, ArchiveReadAttempts);
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Повторное чтение (2)")))
+        << statuses.join('|').toStdString();
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Повторное чтение (3)")))
+        << statuses.join('|').toStdString();
+    EXPECT_EQ(Status(), QStringLiteral("Архив прочитан с ошибками"));
+    EXPECT_TRUE(ArchiveLoaded);
+    EXPECT_EQ(ExportLines(), 301) << "archive.txt still gets the read";
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], QStringLiteral("Повреждённые ответы: 1 (записи 12). Эти строки могут "
-                                          "повторять предыдущую запись."));
+    EXPECT_EQ(messages[0],
+              QStringLiteral("Архив прочитан с ошибками: ни одно из 3 чтений не прошло без сбоя "
+                             "связи. Начиная с записи 12 нумерация может быть сдвинута: запись "
+                             "может стоять под чужим номером.\nПовреждённые ответы: 1 (записи "
+                             "12). Эти строки могут повторять предыдущую запись."));
     TStringGrid* grid = form->StringGrid3;
     EXPECT_EQ(Cell(grid, 2, 12), Cell(grid, 2, 11)) << "the record before it, once more";
     EXPECT_EQ(Cell(grid, 0, 13), QStringLiteral("13"));
