@@ -26,8 +26,9 @@ struct TLockContent {
     long Pid = 0;          // the process id, when the content is one
 };
 
-// Ten characters right-aligned and a line feed, as written today, or the older binary form: the
-// process id as a native 4-byte integer. Anything else is of no known form.
+// Ten characters right-aligned and a line feed, as written today (a number first, whatever follows
+// it after a space), or the older binary form: the process id as a native 4-byte integer.
+// Anything else is of no known form.
 TLockContent ReadLock(const std::string& path) {
     TLockContent content;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -45,10 +46,10 @@ TLockContent ReadLock(const std::string& path) {
     long pid = 0;
     while (at < size && std::isdigit(static_cast<unsigned char>(text[at])) && pid < 1000000000L)
         pid = pid * 10 + (text[at++] - '0');
-    const bool number = at > digits;
-    while (at < size && (text[at] == '\n' || text[at] == ' '))
-        ++at;
-    if (number && at == size) {
+    // Some tools write more after the number (a name, a user): the number is what counts.
+    const bool number =
+        at > digits && (at == size || std::isspace(static_cast<unsigned char>(text[at])));
+    if (number) {
         content.Pid = pid;
     } else if (size == sizeof(int32_t)) {
         int32_t binary = 0;

@@ -198,6 +198,17 @@ TEST_F(ArchiveTab, EmptyPageAndEmptyArchive) {
     EXPECT_EQ(form->Edit6->text(), QStringLiteral("1 / 1"));
 }
 
+// archive.txt that takes no line (here a folder of that name; a full disk alike): the read is
+// shown as ever, and the operator is told once how many lines were lost.
+TEST_F(ArchiveTab, LinesTheExportFileDidNotTakeAreToldOnce) {
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("archive.txt")));
+    Button4Click(*form);
+    EXPECT_EQ(Status(), QStringLiteral("Прочитано"));
+    EXPECT_EQ(Cell(form->StringGrid3, 0, 1), QStringLiteral("1"));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Не записано в archive.txt строк: 301 (диск "
+                                                   "полон или файл недоступен для записи).")});
+}
+
 TEST_F(ArchiveTab, AbandonedReadLeavesNothingShown) {
     Button4Click(*form);
     ASSERT_TRUE(ArchiveLoaded);
