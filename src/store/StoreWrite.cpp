@@ -97,6 +97,18 @@ struct TRecordOffsets {
     }
 };
 
+int64_t InsertRead(TSqlRun& q, int64_t device, const TArchiveReadInput& read,
+                   const TArchiveReadStored& counts) {
+    return InsertReturningId(
+        q,
+        QStringLiteral("INSERT INTO archive_read (device_id, pc_time, pc_offset, slots_read, "
+                       "damaged_slots, records_new, records_held, complete, trusted, sha256) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {QVariant::fromValue(device), QVariant::fromValue(read.PcTime), UtcOffsetAt(read.PcTime),
+         read.SlotsRead, read.DamagedSlots, counts.New, counts.Held, read.Complete ? 1 : 0,
+         read.Trusted ? 1 : 0, read.Sha256});
+}
+
 struct TCopies {
     int InRead = 0; // copies of these bytes in this read
     int Held = 0;   // copies the store held before it
@@ -146,6 +158,29 @@ bool TSqlStore::StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStor
         TSqlRun q(Db(), p);
         const int64_t device = DeviceAt(read.Address, read.PcTime, p);
         if (!device) return false;
+        // The archive exactly as the device's last read found it (the same buffer, both reads
+        // complete and clean): every record is held already, and what that read saw is seen
+        // again. The common case, an archive read once more, costs two statements.
+        if (read.Complete && read.DamagedSlots == 0 && !read.Sha256.isEmpty()) {
+            if (!q.Exec(QStringLiteral("SELECT id, sha256, complete, damaged_slots, "
+                                       "records_new + records_held FROM archive_read WHERE "
+                                       "device_id = ? ORDER BY id DESC LIMIT 1"),
+                        {QVariant::fromValue(device)}))
+                return false;
+            if (q.Query.next() && q.Query.value(1).toString() == read.Sha256 &&
+                q.Query.value(2).toInt() == 1 && q.Query.value(3).toInt() == 0 &&
+                q.Query.value(4).toLongLong() == int64_t(read.Records.size())) {
+                const QVariant previous = q.Query.value(0);
+                out = {};
+                out.Held = int(read.Records.size());
+                out.ReadId = InsertRead(q, device, read, out);
+                return out.ReadId &&
+                       q.Exec(QStringLiteral("UPDATE archive_record SET last_read = ? WHERE "
+                                             "device_id = ? AND last_read = ?"),
+                              {QVariant::fromValue(out.ReadId), QVariant::fromValue(device),
+                               previous});
+            }
+        }
         // Per identity (these 18 bytes of this device) the store keeps as many copies as the
         // read that held the most: equal records of one read are distinct records.
         std::map<QString, TCopies> copies;
@@ -177,15 +212,7 @@ bool TSqlStore::StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStor
             out.New += std::max(0, c.InRead - c.Held);
             if (c.Held > 0) seenAgain[c.InRead] << hex;
         }
-        const int offset = UtcOffsetAt(read.PcTime);
-        out.ReadId = InsertReturningId(
-            q,
-            QStringLiteral("INSERT INTO archive_read (device_id, pc_time, pc_offset, slots_read, "
-                           "damaged_slots, records_new, records_held, complete, trusted, sha256) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {QVariant::fromValue(device), QVariant::fromValue(read.PcTime), offset, read.SlotsRead,
-             read.DamagedSlots, out.New, out.Held, read.Complete ? 1 : 0, read.Trusted ? 1 : 0,
-             read.Sha256});
+        out.ReadId = InsertRead(q, device, read, out);
         if (!out.ReadId) return false;
         const QVariant readId = QVariant::fromValue(out.ReadId);
         for (const auto& [inRead, hexes] : seenAgain)
