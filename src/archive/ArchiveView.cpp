@@ -7,6 +7,7 @@
 #include "archive/ArchiveText.h"
 #include "archive/ArchiveTransfer.h"
 #include "base/Language.h"
+#include "ui/ChartExplorer.h"
 #include "ui/Connect.h"
 #include "ui/Forms.h"
 
@@ -177,4 +178,5 @@ void ConnectArchiveHandlers(TForm1& form) {
     };
     SetContextMenu(form.StringGrid3, [&form] { return ArchiveMenu(form, form.StringGrid3); });
     SetContextMenu(form.Chart4, [&form] { return ArchiveMenu(form, form.Chart4); });
+    MakeExplorable(form.Chart4, {});
 }
