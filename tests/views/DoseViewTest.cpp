@@ -22,8 +22,8 @@ class DoseView : public FormTest {
     // Points drawn, not counting the breaks across gaps.
     int Points() const {
         int n = 0;
-        for (auto it = form->Series1->data()->constBegin();
-             it != form->Series1->data()->constEnd(); ++it)
+        for (auto it = form->Series1->data()->constBegin(); it != form->Series1->data()->constEnd();
+             ++it)
             n += !std::isnan(it->value);
         return n;
     }
@@ -231,8 +231,8 @@ TEST_F(DoseView, WheelDragTooltipAndDoubleClick) {
     const QCPGraphData& point = *form->Series1->data()->findBegin(panned.center());
     const QPoint over(int(chart->xAxis->coordToPixel(point.key)),
                       int(chart->yAxis->coordToPixel(point.value)) + 3);
-    QMouseEvent hover(QEvent::MouseMove, over, chart->mapToGlobal(over), Qt::NoButton,
-                      Qt::NoButton, Qt::NoModifier);
+    QMouseEvent hover(QEvent::MouseMove, over, chart->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
     QApplication::sendEvent(chart, &hover);
     const QString time = QDateTime::fromSecsSinceEpoch(qint64(std::llround(point.key)), Qt::UTC)
                              .toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
