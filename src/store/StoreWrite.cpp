@@ -1,0 +1,335 @@
+#include "archive/ArchiveExport.h"
+#include "base/Clock.h"
+#include "store/StoreSql.h"
+
+#include <QSqlError>
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+#include <map>
+
+namespace {
+
+TStoreProblem ReadOnlyProblem() {
+    return {QStringLiteral("Хранилище записей открыто только для чтения."),
+            QStringLiteral("The records store is open read-only.")};
+}
+
+QString Hex(const TRecordBytes& bytes) {
+    return QString::fromLatin1(
+        QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())).toHex());
+}
+
+// A value written into the statement's text. Bound values cost more than the rows they carry
+// here: the driver names and looks up every one of them, which made a read of 902 records a
+// matter of a tenth of a second. Texts are quoted with their quotes doubled; a number that is not
+// finite is no number to a database and goes in as NULL.
+QString Literal(const QVariant& v) {
+    if (v.isNull()) return QStringLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        return std::isfinite(d) ? QString::number(d, 'g', 17) : QStringLiteral("NULL");
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QString::number(v.toLongLong());
+    default:
+        return QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
+               QLatin1Char('\'');
+    }
+}
+
+QString Literals(const QVariantList& values) {
+    QString text;
+    for (const QVariant& v : values)
+        text += (text.isEmpty() ? QString() : QStringLiteral(",")) + Literal(v);
+    return text;
+}
+
+// Multi-row INSERTs of literal values, a few hundred rows a statement.
+bool InsertRows(TSqlRun& q, const char* table, const char* columns,
+                const std::vector<QVariantList>& rows) {
+    constexpr size_t RowsPerStatement = 500;
+    for (size_t start = 0; start < rows.size(); start += RowsPerStatement) {
+        const size_t end = std::min(rows.size(), start + RowsPerStatement);
+        QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                          .arg(QLatin1String(table), QLatin1String(columns));
+        for (size_t i = start; i < end; ++i)
+            sql += (i > start ? QStringLiteral(",(") : QStringLiteral("(")) + Literals(rows[i]) +
+                   QLatin1Char(')');
+        if (!q.Exec(sql)) return false;
+    }
+    return true;
+}
+
+int64_t InsertReturningId(TSqlRun& q, const QString& sql, const QVariantList& values) {
+    if (!q.Exec(sql + QStringLiteral(" RETURNING id"), values)) return 0;
+    return q.Value(0).toLongLong();
+}
+
+// A record's fields read as if they were UTC.
+int64_t FieldSeconds(const DecodedRecord& r) {
+    std::tm fields{};
+    fields.tm_sec = r.Seconds;
+    fields.tm_min = r.Minutes;
+    fields.tm_hour = r.Hours;
+    fields.tm_mday = r.Day;
+    fields.tm_mon = r.Month - 1;
+    fields.tm_year = r.Year - 1900;
+    return int64_t(timegm(&fields));
+}
+
+// The PC's UTC offset at a record's local time. The time-zone rules are asked once per hour of
+// records, not per record: each asking reads the zone file's state anew, and a read holds
+// hundreds of records of the same few hours.
+struct TRecordOffsets {
+    std::map<int64_t, int> ByHour;
+    int At(const DecodedRecord& r) {
+        const int64_t fields = FieldSeconds(r);
+        const auto known = ByHour.find(fields / 3600);
+        if (known != ByHour.end()) return known->second;
+        const int offset = int(fields - int64_t(RecordLocalTime(r)));
+        ByHour.emplace(fields / 3600, offset);
+        return offset;
+    }
+};
+
+int64_t InsertRead(TSqlRun& q, int64_t device, const TArchiveReadInput& read,
+                   const TArchiveReadStored& counts) {
+    return InsertReturningId(
+        q,
+        QStringLiteral("INSERT INTO archive_read (device_id, pc_time, pc_offset, slots_read, "
+                       "damaged_slots, records_new, records_held, complete, trusted, sha256) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {QVariant::fromValue(device), QVariant::fromValue(read.PcTime), UtcOffsetAt(read.PcTime),
+         read.SlotsRead, read.DamagedSlots, counts.New, counts.Held, read.Complete ? 1 : 0,
+         read.Trusted ? 1 : 0, read.Sha256});
+}
+
+struct TCopies {
+    int InRead = 0; // copies of these bytes in this read
+    int Held = 0;   // copies the store held before it
+    const TReadRecord* First = nullptr;
+};
+
+} // namespace
+
+int64_t TSqlStore::FindDevice(uint32_t address) {
+    TStoreProblem ignored;
+    TSqlRun q(Db(), ignored);
+    if (!q.Exec(QStringLiteral("SELECT id FROM device WHERE address = ?"), {AddressHex(address)}))
+        return 0;
+    return q.Value(0).toLongLong();
+}
+
+int64_t TSqlStore::DeviceAt(uint32_t address, int64_t pcTime, TStoreProblem& problem) {
+    const auto known = DeviceIds.find(address);
+    if (known != DeviceIds.end()) return known->second;
+    TSqlRun q(Db(), problem);
+    const QString hex = AddressHex(address);
+    int64_t id = FindDevice(address);
+    if (id) {
+        if (!q.Exec(
+                QStringLiteral("UPDATE device SET last_seen = ? WHERE id = ? AND last_seen < ?"),
+                {QVariant::fromValue(pcTime), QVariant::fromValue(id),
+                 QVariant::fromValue(pcTime)}))
+            return 0;
+    } else {
+        id = InsertReturningId(q,
+                               QStringLiteral("INSERT INTO device (address, label, first_seen, "
+                                              "last_seen) VALUES (?, '', ?, ?)"),
+                               {hex, QVariant::fromValue(pcTime), QVariant::fromValue(pcTime)});
+        if (!id || !q.Exec(QStringLiteral("INSERT INTO device_address (device_id, address, since) "
+                                          "VALUES (?, ?, ?)"),
+                           {QVariant::fromValue(id), hex, QVariant::fromValue(pcTime)}))
+            return 0;
+    }
+    DeviceIds[address] = id;
+    return id;
+}
+
+bool TSqlStore::StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStored& out,
+                                 TStoreProblem& problem) {
+    if (IsReadOnly) return (problem = ReadOnlyProblem()), false;
+    return InTransaction(problem, [&](TStoreProblem& p) {
+        TSqlRun q(Db(), p);
+        const int64_t device = DeviceAt(read.Address, read.PcTime, p);
+        if (!device) return false;
+        // The archive exactly as the device's last read found it (the same buffer, both reads
+        // complete and clean): every record is held already, and what that read saw is seen
+        // again. The common case, an archive read once more, costs two statements.
+        if (read.Complete && read.DamagedSlots == 0 && !read.Sha256.isEmpty()) {
+            if (!q.Exec(QStringLiteral("SELECT id, sha256, complete, damaged_slots, "
+                                       "records_new + records_held FROM archive_read WHERE "
+                                       "device_id = ? ORDER BY id DESC LIMIT 1"),
+                        {QVariant::fromValue(device)}))
+                return false;
+            if (q.Query.next() && q.Query.value(1).toString() == read.Sha256 &&
+                q.Query.value(2).toInt() == 1 && q.Query.value(3).toInt() == 0 &&
+                q.Query.value(4).toLongLong() == int64_t(read.Records.size())) {
+                const QVariant previous = q.Query.value(0);
+                out = {};
+                out.Held = int(read.Records.size());
+                out.ReadId = InsertRead(q, device, read, out);
+                return out.ReadId &&
+                       q.Exec(QStringLiteral("UPDATE archive_record SET last_read = ? WHERE "
+                                             "device_id = ? AND last_read = ?"),
+                              {QVariant::fromValue(out.ReadId), QVariant::fromValue(device),
+                               previous});
+            }
+        }
+        // Per identity (these 18 bytes of this device) the store keeps as many copies as the
+        // read that held the most: equal records of one read are distinct records.
+        std::map<QString, TCopies> copies;
+        QVariantList order; // the distinct bytes in slot order, so that new rows follow the archive
+        for (const TReadRecord& r : read.Records) {
+            const QString hex = Hex(r.Bytes);
+            TCopies& c = copies[hex];
+            if (c.InRead++ == 0) {
+                c.First = &r;
+                order << hex;
+            }
+        }
+        constexpr int Chunk = 500;
+        for (int start = 0; start < int(order.size()); start += Chunk) {
+            const QVariantList part = order.mid(start, Chunk);
+            if (!q.Exec(QStringLiteral("SELECT bytes, MAX(copy_no) FROM archive_record WHERE "
+                                       "device_id = ? AND bytes IN (%1) GROUP BY bytes")
+                            .arg(Literals(part)),
+                        {QVariant::fromValue(device)}))
+                return false;
+            while (q.Query.next())
+                copies[q.Query.value(0).toString()].Held = q.Query.value(1).toInt();
+        }
+        out = {};
+        std::map<int, QVariantList> seenAgain; // copies in this read -> bytes already held
+        for (const QVariant& hex : order) {
+            const TCopies& c = copies[hex.toString()];
+            out.Held += std::min(c.InRead, c.Held);
+            out.New += std::max(0, c.InRead - c.Held);
+            if (c.Held > 0) seenAgain[c.InRead] << hex;
+        }
+        out.ReadId = InsertRead(q, device, read, out);
+        if (!out.ReadId) return false;
+        const QVariant readId = QVariant::fromValue(out.ReadId);
+        for (const auto& [inRead, hexes] : seenAgain)
+            for (int start = 0; start < hexes.size(); start += Chunk)
+                if (!q.Exec(QStringLiteral("UPDATE archive_record SET last_read = ? WHERE "
+                                           "device_id = ? AND copy_no <= ? AND bytes IN (%1)")
+                                .arg(Literals(hexes.mid(start, Chunk))),
+                            {readId, QVariant::fromValue(device), inRead}))
+                    return false;
+        std::vector<QVariantList> rows;
+        TRecordOffsets offsets;
+        for (const QVariant& hexValue : order) {
+            const QString hex = hexValue.toString();
+            const TCopies& c = copies[hex];
+            if (c.InRead <= c.Held) continue;
+            const DecodedRecord r = DecodeRecordBytes(c.First->Bytes.data(), c.First->Slot);
+            std::optional<int64_t> utc;
+            std::optional<int> recordOffset;
+            if (PossibleDate(r)) {
+                recordOffset = offsets.At(r);
+                utc = FieldSeconds(r) - *recordOffset;
+            }
+            TExportRecord e{r, c.First->Page, {}, {}};
+            for (int copy = c.Held + 1; copy <= c.InRead; ++copy)
+                rows.push_back({QVariant::fromValue(device), hex, copy, c.First->Slot,
+                                c.First->Page, QString::fromStdString(ExportTime(e)), OrNull(utc),
+                                OrNull(recordOffset), int(r.Kind), double(float(r.Value)),
+                                QString::fromLatin1(UnitName(r.Kind)),
+                                r.HasCoordinates ? QVariant(double(r.Latitude)) : QVariant(),
+                                r.HasCoordinates ? QVariant(double(r.Longitude)) : QVariant(),
+                                readId, readId});
+        }
+        return InsertRows(q, "archive_record",
+                          "device_id, bytes, copy_no, slot, page, record_time, record_utc, "
+                          "utc_offset, kind, value, unit, latitude, longitude, first_read, "
+                          "last_read",
+                          rows);
+    });
+}
+
+bool TSqlStore::StoreReadings(uint32_t address, const std::vector<TReadingRow>& readings,
+                              const std::vector<TBatteryRow>& batteries, TStoreProblem& problem) {
+    if (IsReadOnly) return (problem = ReadOnlyProblem()), false;
+    if (readings.empty() && batteries.empty()) return true;
+    const int64_t last = !readings.empty() ? readings.back().PcTime : batteries.back().PcTime;
+    return InTransaction(problem, [&](TStoreProblem& p) {
+        TSqlRun q(Db(), p);
+        const QVariant device = QVariant::fromValue(DeviceAt(address, last, p));
+        if (!device.toLongLong()) return false;
+        std::vector<QVariantList> rows;
+        rows.reserve(readings.size());
+        for (const TReadingRow& r : readings)
+            rows.push_back({device, QVariant::fromValue(r.PcTime), UtcOffsetAt(r.PcTime),
+                            r.DeviceTime >= 0 ? QVariant(r.DeviceTime) : QVariant(), r.DoseRate,
+                            r.Dose, r.Uncertainty, r.Status, QVariant::fromValue(r.Accumulation)});
+        if (!InsertRows(q, "reading",
+                        "device_id, pc_time, pc_offset, device_time, dose_rate, dose, "
+                        "uncertainty, status, accumulation",
+                        rows))
+            return false;
+        rows.clear();
+        for (const TBatteryRow& b : batteries)
+            rows.push_back({device, QVariant::fromValue(b.PcTime), UtcOffsetAt(b.PcTime), b.Module,
+                            b.Temperature, b.Current, QVariant::fromValue(b.Remaining), b.Condition,
+                            b.Charge});
+        return InsertRows(q, "battery_reading",
+                          "device_id, pc_time, pc_offset, module, temperature, current_ma, "
+                          "remaining, condition_pct, charge_pct",
+                          rows);
+    });
+}
+
+bool TSqlStore::StoreEvent(uint32_t address, const TServiceEvent& event, TStoreProblem& problem) {
+    if (IsReadOnly) return (problem = ReadOnlyProblem()), false;
+    return InTransaction(problem, [&](TStoreProblem& p) {
+        TSqlRun q(Db(), p);
+        const int64_t device = DeviceAt(address, event.PcTime, p);
+        if (!device ||
+            !q.Exec(QStringLiteral("INSERT INTO service_event (device_id, pc_time, pc_offset, "
+                                   "kind, ok, details) VALUES (?, ?, ?, ?, ?, ?)"),
+                    {QVariant::fromValue(device), QVariant::fromValue(event.PcTime),
+                     UtcOffsetAt(event.PcTime), event.Kind, event.Ok ? 1 : 0, event.Details}))
+            return false;
+        // What the device holds after an erase came later than every read so far.
+        return !(event.Ok && event.Kind == QLatin1String("erase")) ||
+               q.Exec(
+                   QStringLiteral("UPDATE archive_read SET erased_after = 1 WHERE device_id = ?"),
+                   {QVariant::fromValue(device)});
+    });
+}
+
+bool TSqlStore::MoveDevice(uint32_t from, uint32_t to, int64_t pcTime, TStoreProblem& problem) {
+    if (IsReadOnly) return (problem = ReadOnlyProblem()), false;
+    if (from == to) return true;
+    return InTransaction(problem, [&](TStoreProblem& p) {
+        TSqlRun q(Db(), p);
+        const int64_t device = DeviceAt(from, pcTime, p);
+        if (!device) return false;
+        // A unit that answered at the new address before is another unit: it keeps its records
+        // but no longer its address.
+        const QString hex = AddressHex(to);
+        return q.Exec(QStringLiteral("UPDATE device SET address = NULL WHERE address = ?"),
+                      {hex}) &&
+               q.Exec(QStringLiteral("UPDATE device SET address = ? WHERE id = ?"),
+                      {hex, QVariant::fromValue(device)}) &&
+               q.Exec(QStringLiteral("INSERT INTO device_address (device_id, address, since) "
+                                     "VALUES (?, ?, ?)"),
+                      {QVariant::fromValue(device), hex, QVariant::fromValue(pcTime)});
+    });
+}
+
+bool TSqlStore::SetLabel(uint32_t address, const QString& label, TStoreProblem& problem) {
+    if (IsReadOnly) return (problem = ReadOnlyProblem()), false;
+    return InTransaction(problem, [&](TStoreProblem& p) {
+        TSqlRun q(Db(), p);
+        const int64_t device = DeviceAt(address, NowSeconds(), p);
+        return device && q.Exec(QStringLiteral("UPDATE device SET label = ? WHERE id = ?"),
+                                {label, QVariant::fromValue(device)});
+    });
+}
