@@ -130,8 +130,8 @@ int main(int argc, char** argv) {
     // The run ends only through the main window's close handler; closing the splash windows
     // while the main window is hidden must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
-    Note(QStringLiteral("version %1, port folder %2, prog.ini %3")
-             .arg(QStringLiteral(HALVEX_VERSION), QString::fromStdString(PortFolder()),
+    Note(QStringLiteral("version %1, %2, prog.ini %3")
+             .arg(QStringLiteral(HALVEX_VERSION), QString::fromStdString(PortNamingNote()),
                   LanguageFilePath()));
     CreateForms();
     CloseOnSignals();
