@@ -49,6 +49,8 @@ std::string PortDescription(uint8_t n);
 std::vector<uint8_t> ListedPorts();
 // Where port names come from, for diagnostics (--verbose).
 std::string PortNamingNote();
+// How COM numbers map to ports here, for the programs' usage texts (lines ending in "\n").
+std::string PortNamingText();
 
 // Why the last OpenPort failed, for the operator (e.g. "/dev/ttyUSB0: permission denied ..."), as
 // UTF-8 texts in both languages; empty after a successful open or when the port simply does not

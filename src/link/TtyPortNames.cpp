@@ -85,3 +85,8 @@ std::vector<uint8_t> ListedPorts() {
 std::string PortNamingNote() {
     return "port folder " + PortFolder();
 }
+
+std::string PortNamingText() {
+    return "Serial ports: COMn is the link COMn in $XDG_DATA_HOME/halvex/ports (by default\n"
+           "~/.local/share/halvex/ports), else /dev/ttyS, ttyUSB or ttyACM by number.\n";
+}

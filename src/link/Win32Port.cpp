@@ -246,3 +246,8 @@ std::vector<uint8_t> ListedPorts() {
 std::string PortNamingNote() {
     return "ports \\\\.\\COMn";
 }
+
+std::string PortNamingText() {
+    return "Serial ports: COMn is the system's port COMn, opened as \\\\.\\COMn; halvexctl ports\n"
+           "lists the ports the system knows, with their devices' names.\n";
+}
