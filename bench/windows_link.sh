@@ -36,7 +36,8 @@ exchanges='
 median_exchange() {
   awk "$exchanges" "$1" | awk -F'\t' '{ n[$1]++; d[$1, n[$1]] = $3 - $2 }
     END { for (k in n) if (n[k] > best) { best = n[k]; key = k }
-          for (i = 1; i <= best; i++) v[i] = d[key, i]; asort(v); print v[int((best + 1) / 2)] }'
+          for (i = 1; i <= best; i++) print d[key, i] }' | sort -n |
+    awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
 }
 # First to last exchange of the most frequent request (the archive entry), and its wire time:
 # every byte both ways at 115200 baud, 10 bits a byte.

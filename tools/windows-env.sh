@@ -36,7 +36,7 @@ sim_as_com() {
   rm -f "$WINEPREFIX/dosdevices/com$n"
   "$linux_build/sim/halvex-sim" --link "$WINEPREFIX/dosdevices/com$n" "$@" >"$work/sim$n.out" 2>&1 &
   sim_pid=$!
-  wait_for 30 grep -q '^ready' "$work/sim$n.out" || {
+  wait_for 30 lines_at_least 1 "$work/sim$n.out" '^ready' || {
     echo "halvex-sim on COM$n did not start: $(cat "$work/sim$n.out")" >&2
     return 1
   }

@@ -4,7 +4,8 @@
 ; For the operator alone (no administrator needed) or for every user of the computer; /S installs
 ; silently (for every user when run as administrator, else for the operator; /AllUsers or
 ; /CurrentUser choose), and the uninstaller's /S removes silently.
-Unicode true
+; A 64-bit installer for the 64-bit programs: it runs where they run, and nowhere else.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
@@ -20,7 +21,6 @@ RequestExecutionLevel user
 !define MULTIUSER_INSTALLMODE_INSTDIR_REGISTRY_VALUENAME "InstallFolder"
 !include MultiUser.nsh
 !include MUI2.nsh
-!include x64.nsh
 
 Name "${APPNAME} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -42,8 +42,6 @@ BrandingText "${APPNAME} ${VERSION}"
 
 LangString CmdPrompt ${LANG_RUSSIAN} "Командная строка Halvex"
 LangString CmdPrompt ${LANG_ENGLISH} "Halvex command prompt"
-LangString Only64 ${LANG_RUSSIAN} "Halvex работает только в 64-разрядной Windows."
-LangString Only64 ${LANG_ENGLISH} "Halvex runs on 64-bit Windows only."
 
 VIProductVersion "${VERSION}.0.0"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "${APPNAME}"
@@ -53,16 +51,10 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "GPL-3.0-or-later"
 
 Function .onInit
-  ${IfNot} ${RunningX64}
-    MessageBox MB_ICONSTOP "$(Only64)" /SD IDOK
-    Abort
-  ${EndIf}
-  SetRegView 64
   !insertmacro MULTIUSER_INIT
 FunctionEnd
 
 Function un.onInit
-  SetRegView 64
   !insertmacro MULTIUSER_UNINIT
 FunctionEnd
 

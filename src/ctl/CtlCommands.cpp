@@ -93,8 +93,7 @@ int TCtl::Ports() {
         const QString description = QString::fromStdString(PortDescription(n));
         if (!description.isEmpty()) where += QStringLiteral(" (%1)").arg(description);
         QString state = QStringLiteral("opens");
-        if (!OpenPort(n))
-            state = QStringLiteral("does not open: ") + OpenProblemOrNoDevice();
+        if (!OpenPort(n)) state = QStringLiteral("does not open: ") + OpenProblemOrNoDevice();
         ClosePort();
         Print(QStringLiteral("%1\t%2\t%3\n").arg(PortName(n), where, state));
     }

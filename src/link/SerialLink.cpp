@@ -15,7 +15,8 @@ int MsLeft(std::chrono::steady_clock::time_point deadline) {
 }
 
 TOpenProblem PortBusyProblem(const std::string& port) {
-    return {port + ": порт занят другой программой", port + ": the port is in use by another program"};
+    return {port + ": порт занят другой программой",
+            port + ": the port is in use by another program"};
 }
 
 TOpenProblem NotSerialPortProblem(const std::string& port) {

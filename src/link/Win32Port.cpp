@@ -29,9 +29,9 @@ std::string Utf8(const wchar_t* text, int length = -1) {
 // The system's wording of an error, in the language of the system, without its line end.
 std::string SystemText(DWORD error) {
     wchar_t* text = nullptr;
-    const DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                       FORMAT_MESSAGE_IGNORE_INSERTS,
-                                   nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    const DWORD n = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string out = n > 0 ? Utf8(text, static_cast<int>(n)) : std::string();
     if (text) LocalFree(text);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' '))
@@ -125,7 +125,8 @@ class TWin32Port final : public TSerialPort {
 // serial devices the drivers registered, which also holds ports without a device entry.
 std::vector<std::pair<uint8_t, std::string>> SystemPorts() {
     std::vector<std::pair<uint8_t, std::string>> ports;
-    const HDEVINFO devices = SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
+    const HDEVINFO devices =
+        SetupDiGetClassDevsW(&GUID_DEVCLASS_PORTS, nullptr, nullptr, DIGCF_PRESENT);
     if (devices != INVALID_HANDLE_VALUE) {
         SP_DEVINFO_DATA device{};
         device.cbSize = sizeof device;
@@ -135,8 +136,9 @@ std::vector<std::pair<uint8_t, std::string>> SystemPorts() {
             if (key == INVALID_HANDLE_VALUE) continue;
             wchar_t name[32] = {};
             DWORD size = sizeof name - sizeof(wchar_t);
-            const bool named = RegQueryValueExW(key, L"PortName", nullptr, nullptr,
-                                                reinterpret_cast<BYTE*>(name), &size) == ERROR_SUCCESS;
+            const bool named =
+                RegQueryValueExW(key, L"PortName", nullptr, nullptr, reinterpret_cast<BYTE*>(name),
+                                 &size) == ERROR_SUCCESS;
             RegCloseKey(key);
             const uint8_t n = named ? ComNumber(Utf8(name)) : 0;
             if (n == 0) continue;

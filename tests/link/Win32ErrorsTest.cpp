@@ -27,8 +27,8 @@ TEST(Win32Errors, OpenFailuresGiveTheirReasonInBothLanguages) {
          "COM12: A device attached to the system is not functioning."},
     };
     for (const Case& c : cases) {
-        const TOpenProblem problem =
-            Win32OpenProblem("COM12", c.error, "A device attached to the system is not functioning.");
+        const TOpenProblem problem = Win32OpenProblem(
+            "COM12", c.error, "A device attached to the system is not functioning.");
         EXPECT_EQ(problem.Russian, c.russian) << c.error;
         EXPECT_EQ(problem.English, c.english) << c.error;
         EXPECT_EQ(problem.Empty(), *c.english == '\0') << c.error;
@@ -36,9 +36,9 @@ TEST(Win32Errors, OpenFailuresGiveTheirReasonInBothLanguages) {
 }
 
 TEST(Win32Errors, OnlyAGoneDeviceLosesTheOpenPort) {
-    for (const uint32_t error : {Win32Error::AccessDenied, Win32Error::NotReady,
-                                 Win32Error::BadCommand, Win32Error::GenFailure,
-                                 Win32Error::DeviceNotConnected})
+    for (const uint32_t error :
+         {Win32Error::AccessDenied, Win32Error::NotReady, Win32Error::BadCommand,
+          Win32Error::GenFailure, Win32Error::DeviceNotConnected})
         EXPECT_TRUE(Win32ErrorLosesPort(error)) << error;
     // A read that timed out or was aborted by the purge leaves the port as it was.
     for (const uint32_t error : {0u, Win32Error::OperationAborted, Win32Error::FileNotFound,
