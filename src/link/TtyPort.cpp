@@ -106,11 +106,15 @@ class TTtyPort final : public TSerialPort {
                     got += static_cast<int>(k);
                     continue;
                 }
-                if (k < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-                hungUp_ = true; // 0 bytes with POLLIN, or EIO: the other end is gone
-                break;
-            }
-            if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                const bool again = k < 0 && (errno == EINTR || errno == EAGAIN);
+                // Only a hang-up or EIO mean the line is gone. No bytes without a hang-up mean
+                // another reader of the tty took them first: wait on for ours.
+                const bool takenByAnother = k == 0 && !(p.revents & POLLHUP);
+                if (!again && !takenByAnother) {
+                    hungUp_ = k == 0 || errno == EIO;
+                    break;
+                }
+            } else if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
                 hungUp_ = true;
                 break;
             }
@@ -156,8 +160,10 @@ TOpenProblem OpenProblem(const std::string& path, int error) {
             return {where + "нет доступа; у пользователя нет прав на чтение и запись",
                     where + "permission denied; the user may not read and write it"};
         const std::string group = g->gr_name;
-        return {where + "нет доступа; чтобы работать с этим портом, пользователь должен входить в "
-                        "группу " + group + " (после добавления войдите в систему заново)",
+        return {where +
+                    "нет доступа; чтобы работать с этим портом, пользователь должен входить в "
+                    "группу " +
+                    group + " (после добавления войдите в систему заново)",
                 where + "permission denied; to use this port the user must be a member of the " +
                     group + " group (log in again after adding it)"};
     }
@@ -171,9 +177,12 @@ TOpenProblem OpenProblem(const std::string& path, int error) {
     }
 }
 
-TOpenProblem InUseProblem(const std::string& path, long pid) {
+TOpenProblem InUseProblem(const std::string& path, const TLockHolder& holder) {
     const std::string where = path + ": ";
-    const std::string who = " (pid " + std::to_string(pid) + ")";
+    if (holder.Pid == 0)
+        return {where + "заблокирован файлом " + holder.UnknownForm,
+                where + "locked by " + holder.UnknownForm};
+    const std::string who = " (pid " + std::to_string(holder.Pid) + ")";
     return {where + "занят другой программой" + who, where + "in use by another program" + who};
 }
 
@@ -181,7 +190,7 @@ TOpenProblem InUseProblem(const std::string& path, long pid) {
 
 std::unique_ptr<TSerialPort> OpenTtyPort(const std::string& path) {
     // A terminal program's lock: the port is not even opened, so nothing reaches its session.
-    if (const long holder = LockHolder(path)) {
+    if (const TLockHolder holder = LockHolder(path); holder.Held()) {
         LastOpenProblem = InUseProblem(path, holder);
         return nullptr;
     }
@@ -203,7 +212,8 @@ std::unique_ptr<TSerialPort> OpenTtyPort(const std::string& path) {
     // is another program's hold, which root would otherwise walk through.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ExclusiveFlagSet(fd))
         return fail(OpenProblem(path, EBUSY));
-    if (const long holder = hold->Lock.Take(path)) return fail(InUseProblem(path, holder));
+    if (const TLockHolder holder = hold->Lock.Take(path); holder.Held())
+        return fail(InUseProblem(path, holder));
     if (!IsPseudoTerminal(fd)) {
         if (ioctl(fd, TIOCEXCL) != 0) return fail(OpenProblem(path, EBUSY));
         hold->ExclusiveSet = true;
