@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "store/StoreSession.h"
+
 struct TProgramOptions {
     bool Help = false;
     bool Version = false;
@@ -14,6 +16,7 @@ struct TProgramOptions {
     QString WireLog;                 // --wire-log FILE
     QString Screenshots;             // --screenshots FOLDER
     bool Verbose = false;
+    TStoreChoice Store; // --store FILE, --no-store
 };
 
 // `arguments` as the process got them, program name first. Qt's own options (-platform, -style

@@ -11,6 +11,7 @@
 #include "connection/Startup.h"
 #include "link/SerialLink.h"
 #include "link/WireLog.h"
+#include "store/StoreSession.h"
 #include "ui/Forms.h"
 #include "ui/LanguageSwitch.h"
 #include "ui/Widgets.h"
@@ -43,6 +44,19 @@ bool Verbose = false;
 
 void Note(const QString& text) {
     if (Verbose) std::fprintf(stderr, "halvex: %s\n", text.toLocal8Bit().constData());
+}
+
+// A store problem shows in the status bar; the first one also in a message box.
+void OpenWindowStore(const TStoreChoice& choice) {
+    SetStoreProblemSink([](const TStoreProblem& problem) {
+        static bool told = false;
+        const QString& text = problem.Text(LanguageIndex == 1);
+        Note(problem.English);
+        Form1->StatusBar1->SetPanelText(0, text);
+        if (!told) ShowMessage(text);
+        told = true;
+    });
+    OpenRunStore(choice);
 }
 
 } // namespace
@@ -100,6 +114,7 @@ int main(int argc, char** argv) {
              .arg(QStringLiteral(HALVEX_VERSION), QString::fromStdString(PortNamingNote()),
                   LanguageFilePath()));
     CreateForms();
+    OpenWindowStore(options.Store);
     // SIGINT, SIGTERM and SIGHUP close the main window as the operator would, so that prog.ini is
     // written and the port released. Nobody is at the screen to answer a message box then:
     // problems go to standard error.
@@ -120,5 +135,6 @@ int main(int argc, char** argv) {
     } catch (...) {
         THalvexApplication::Report(QString());
     }
+    CloseRunStore();
     return 0;
 }
