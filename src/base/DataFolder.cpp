@@ -1,11 +1,13 @@
 #include "base/DataFolder.h"
 
-#include "link/SerialLink.h"
-
 #include <QDir>
 
 QString DataFolder() {
-    return QString::fromStdString(DefaultDataFolder());
+    // The XDG base directory rule: a relative XDG_DATA_HOME is invalid and ignored.
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty() || !QDir::isAbsolutePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return data + QStringLiteral("/halvex");
 }
 
 bool EnterDataFolder(QString& error) {

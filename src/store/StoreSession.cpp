@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveRecords.h"
 #include "base/Clock.h"
+#include "base/DataFolder.h"
 #include "link/Catalogue.h"
 #include "link/Link.h"
 #include "link/ObjectRequests.h"
@@ -61,10 +62,7 @@ QString AddressHex(uint32_t address) {
 }
 
 QString DefaultStorePath() {
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty() || !QDir::isAbsolutePath(data))
-        data = QDir::homePath() + QStringLiteral("/.local/share");
-    return data + QStringLiteral("/halvex/records.sqlite");
+    return DataFolder() + QStringLiteral("/records.sqlite");
 }
 
 QString ChosenStorePath(const TStoreChoice& choice) {
