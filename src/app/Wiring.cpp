@@ -1,4 +1,5 @@
 #include "app/Wiring.h"
+#include "alarm/AlarmView.h"
 
 #include <QPointer>
 #include <qcustomplot.h>
@@ -19,6 +20,7 @@ void WireMainWindow(TForm1& form) {
     ConnectSettingsHandlers(form);
     ConnectArchiveHandlers(form);
     ConnectViewHandlers(form);
+    ConnectAlarmHandlers(form);
 
     // Tests create and destroy main windows; a request after that must not reach a dead one.
     SetStatusSink(LanguageSink([bar = QPointer<TStatusBar>(form.StatusBar1)](const QString& text) {

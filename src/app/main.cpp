@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "alarm/AlarmView.h"
 #include "app/ProgramOptions.h"
 #include "app/Wiring.h"
 #include "base/Language.h"
@@ -147,6 +148,7 @@ int main(int argc, char** argv) {
     Note(QStringLiteral("version %1, port folder %2, prog.ini %3")
              .arg(QStringLiteral(HALVEX_VERSION), QString::fromStdString(PortFolder()),
                   LanguageFilePath()));
+    SetAlarmNoteSink(Note);
     CreateForms();
     OpenWindowStore(options.Store);
     CloseOnSignals();
