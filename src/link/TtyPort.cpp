@@ -169,8 +169,7 @@ TOpenProblem OpenProblem(const std::string& path, int error) {
     }
     case EBUSY:
     case EWOULDBLOCK:
-        return {where + "порт занят другой программой",
-                where + "the port is in use by another program"};
+        return PortBusyProblem(path);
     default: {
         const std::string system = where + std::strerror(error); // the system's own wording
         return {system, system};
@@ -208,9 +207,7 @@ std::unique_ptr<TSerialPort> OpenTtyPort(const std::string& path) {
         return nullptr;
     };
     termios tio{};
-    if (tcgetattr(fd, &tio) != 0)
-        return fail(
-            {path + " не является последовательным портом", path + " is not a serial port"});
+    if (tcgetattr(fd, &tio) != 0) return fail(NotSerialPortProblem(path));
     // flock keeps out a second copy of this program, even as root; an exclusive flag already set
     // is another program's hold, which root would otherwise walk through.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ExclusiveFlagSet(fd))
@@ -228,7 +225,6 @@ std::unique_ptr<TSerialPort> OpenTtyPort(const std::string& path) {
     tio.c_cc[VTIME] = 0;
     if (cfsetispeed(&tio, B115200) != 0 || cfsetospeed(&tio, B115200) != 0 ||
         tcsetattr(fd, TCSANOW, &tio) != 0)
-        return fail({path + ": не удаётся установить параметры линии 115200 8N1",
-                     path + ": the line settings 115200 8N1 cannot be applied"});
+        return fail(LineSettingsProblem(path));
     return std::make_unique<TTtyPort>(std::move(hold));
 }

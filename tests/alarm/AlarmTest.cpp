@@ -7,6 +7,11 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QVariantMap>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
+#include <vector>
 
 #include "alarm/AlarmEdges.h"
 #include "alarm/AlarmView.h"
@@ -68,8 +73,9 @@ class TNoticeService : public QObject {
 class Alarms : public TMainFormTest {
   protected:
     void SetUp() override {
-        ASSERT_TRUE(qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
-            << "needs a private session bus: run under dbus-run-session (Debian package dbus)";
+        ASSERT_TRUE(qEnvironmentVariableIsSet("HALVEX_PRIVATE_BUS") &&
+                    qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS"))
+            << "needs the private session bus that main() starts";
         ASSERT_TRUE(dir.isValid());
         previous = QDir::currentPath();
         QDir::setCurrent(dir.path());
@@ -199,3 +205,22 @@ TEST_F(Alarms, WithoutAServiceOnlyTheTitleAndOneLine) {
 } // namespace
 
 #include "AlarmTest.moc"
+
+int main(int argc, char** argv) {
+#ifdef HALVEX_PRIVATE_BUS
+    // Never the desktop's own bus: the test's service would meet the real one.
+    if (!qEnvironmentVariableIsSet("HALVEX_PRIVATE_BUS")) {
+        qputenv("HALVEX_PRIVATE_BUS", "1");
+        std::vector<char*> args{const_cast<char*>("dbus-run-session"), const_cast<char*>("--")};
+        args.insert(args.end(), argv, argv + argc);
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        std::fprintf(stderr,
+                     "alarm_test: cannot start dbus-run-session (Debian package dbus): %s\n",
+                     std::strerror(errno));
+        return 1;
+    }
+#endif
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
