@@ -11,6 +11,8 @@
 #include "settings/SettingsWiring.h"
 #include "ui/Forms.h"
 #include "ui/LanguageSwitch.h"
+#include "ui/SavedSink.h"
+#include "ui/Widgets.h"
 #include "views/DoseView.h"
 #include "views/ViewWiring.h"
 
@@ -26,6 +28,13 @@ void WireMainWindow(TForm1& form) {
     SetStatusSink(LanguageSink([bar = QPointer<TStatusBar>(form.StatusBar1)](const QString& text) {
         if (bar) bar->SetPanelText(0, text);
     }));
+
+    SetSavedSink([bar = QPointer<TStatusBar>(form.StatusBar1)](const QString& text,
+                                                               const QString& fullPath) {
+        if (!bar) return;
+        bar->SetPanelText(0, text);
+        bar->Panel(0)->setToolTip(fullPath);
+    });
 
     RefreshDoseChart(form); // the time axis shows the present until the first point
     form.Chart1->replot();

@@ -15,6 +15,7 @@
 #include "link/SerialLink.h"
 #include "ui/Connect.h"
 #include "ui/Forms.h"
+#include "ui/QtTexts.h"
 
 // clang-format off
 const std::vector<TCaptionRow> RussianCaptions = {
@@ -215,6 +216,8 @@ TProcessEnd ProcessEnd = EndNow;
 std::optional<uint8_t> RunLanguage;
 
 void ApplyLanguage(TForm1& form, uint8_t index) {
+    // Qt's own dialogs and buttons speak Russian too; without its translation, its English.
+    UseQtTexts(index == 1 ? 1 : 0);
     for (const TCaptionRow& row : index == 1 ? EnglishCaptions : RussianCaptions)
         ApplyRow(form, row);
     if (index == 0 || index == 1) {
