@@ -193,11 +193,11 @@ TEST_F(LanguageTest, QtOwnButtonsFollowTheLanguage) {
         return box.button(QDialogButtonBox::Cancel)->text() + QLatin1Char('|') +
                box.button(QDialogButtonBox::Yes)->text();
     };
-    English1Click(*form);
+    English1Click(*Form1);
     EXPECT_EQ(cancelText(), QStringLiteral("Cancel|&Yes"));
-    N4Click(*form);
+    N4Click(*Form1);
     EXPECT_EQ(cancelText(), QStringLiteral("Отмена|&Да"));
-    English1Click(*form);
+    English1Click(*Form1);
     EXPECT_EQ(cancelText(), QStringLiteral("Cancel|&Yes"));
 }
 
