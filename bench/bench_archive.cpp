@@ -63,7 +63,7 @@ void PageCosts(TForm1& form) {
     std::vector<double> shown;
     for (int r = -2; r < 15; ++r) {
         const auto t0 = Clock::now();
-        ShowArchivePage(form, 1, false);
+        ShowArchivePage(form, 1);
         if (r >= 0) shown.push_back(Ms(Clock::now() - t0));
     }
     std::printf("ShowArchivePage, one page of 902 records: median %.1f ms\n", Median(shown));
@@ -71,7 +71,7 @@ void PageCosts(TForm1& form) {
     FillArchive(2);
     ArchiveLoaded = true;
     CurrentPage = 1;
-    PageCount = ShowArchivePage(form, 1, false);
+    PageCount = ShowArchivePage(form, 1);
     std::vector<double> change;
     for (int r = -2; r < 15; ++r) {
         const auto t0 = Clock::now();

@@ -16,8 +16,13 @@ void TFaultInjector::SetNext(TFault fault, int n, int parameter) {
     if (parameter >= 0) s.Parameter = parameter;
 }
 
+void TFaultInjector::SetAfter(TFault fault, int skip, int parameter) {
+    Scheduled.push_back({fault, skip, parameter});
+}
+
 void TFaultInjector::Clear() {
     Settings.fill(TFaultSetting{});
+    Scheduled.clear();
 }
 
 const TFaultSetting& TFaultInjector::Setting(TFault fault) const {
@@ -25,6 +30,20 @@ const TFaultSetting& TFaultInjector::Setting(TFault fault) const {
 }
 
 std::optional<TFault> TFaultInjector::Draw() {
+    std::optional<TFault> due;
+    for (auto it = Scheduled.begin(); it != Scheduled.end();) {
+        if (it->Skip-- > 0 || due) {
+            ++it;
+            continue;
+        }
+        due = it->Fault;
+        if (it->Parameter >= 0) Settings[static_cast<int>(*due)].Parameter = it->Parameter;
+        it = Scheduled.erase(it);
+    }
+    if (due) {
+        ++Fired[static_cast<int>(*due)];
+        return due;
+    }
     for (int k = 0; k < FaultKindCount; ++k) {
         if (Settings[k].Next > 0) {
             --Settings[k].Next;

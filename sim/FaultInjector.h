@@ -5,6 +5,7 @@
 #include <array>
 #include <optional>
 #include <random>
+#include <vector>
 
 class TFaultInjector {
   public:
@@ -13,6 +14,8 @@ class TFaultInjector {
     void SetRate(TFault fault, double rate);
     // The fault fires for each of the next n requests (before any rate is consulted).
     void SetNext(TFault fault, int n, int parameter = -1);
+    // The fault fires once, for the request after the next `skip` ones (before anything else).
+    void SetAfter(TFault fault, int skip, int parameter = -1);
     void Clear();
     const TFaultSetting& Setting(TFault fault) const;
     // One decision per request: the first kind, in declaration order, whose count is pending or
@@ -24,6 +27,12 @@ class TFaultInjector {
     std::mt19937& Random() { return Rng; }
 
   private:
+    struct TScheduled {
+        TFault Fault;
+        int Skip;
+        int Parameter;
+    };
+    std::vector<TScheduled> Scheduled;
     std::array<TFaultSetting, FaultKindCount> Settings{};
     std::array<int, FaultKindCount> Fired{};
     std::mt19937 Rng;

@@ -1,9 +1,13 @@
 #include "sim/SimPort.h"
 
+#include <algorithm>
+
 TSimPort::TSimPort(TSimDevice& device) : Device(device) {}
 
 void TSimPort::Purge() {
-    Out.clear();
+    Out.erase(
+        std::remove_if(Out.begin(), Out.end(), [this](const TByte& b) { return b.DueMs <= Now; }),
+        Out.end());
     Device.ReceiveTimeout();
 }
 

@@ -2,7 +2,8 @@
 // A serial port wired straight to a simulated console unit, for fast deterministic tests: no
 // pacing and no real waiting. Time is virtual: a read that finds nothing due within its time-out
 // returns at once as if the time-out had passed, and a delayed reply becomes due only after
-// that much read time-out has gone by (a purge drops it, as on a real line).
+// that much read time-out has gone by. A purge drops what has arrived by then; a reply still on
+// its way comes afterwards, as on a real line.
 #include "link/SerialLink.h"
 #include "sim/SimDevice.h"
 
@@ -19,8 +20,8 @@ class TSimPort : public TSerialPort {
     void Close() override;
 
     bool HungUp() const override { return Hung; }
+    int64_t NowMs() const override { return Now; }
     bool Closed() const { return IsClosed; }
-    int64_t VirtualMs() const { return Now; }
     size_t BytesWritten() const { return Written; }
 
   private:

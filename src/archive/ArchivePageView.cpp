@@ -38,7 +38,7 @@ void SetBottomAxisFormat(TForm1& form) {
 void GoToPage(TForm1& form, int page) {
     CurrentPage = page;
     ClearArchiveTable(form);
-    ShowArchivePage(form, CurrentPage, false);
+    ShowArchivePage(form, CurrentPage);
     ShowPageField(form);
 }
 
@@ -78,7 +78,7 @@ void ShowPageField(TForm1& form) {
         form.Edit6->setText(QStringLiteral("%1 / %2").arg(CurrentPage).arg(PageCount));
 }
 
-int ShowArchivePage(TForm1& form, int page, bool exportLines) {
+int ShowArchivePage(TForm1& form, int page, TExportLines* exportLines) {
     TStringGrid* grid = form.StringGrid3;
     QCPGraph* series = form.LineSeries1;
     series->data()->clear();
@@ -94,18 +94,18 @@ int ShowArchivePage(TForm1& form, int page, bool exportLines) {
     // Room for a full page while it is filled; the rows it needs are settled afterwards.
     const int rowsBefore = grid->RowCount();
     grid->SetRowCount(ArchiveSlotCount + 1);
+    const TSlotAction perSlot = exportLines ? exportLines->Action() : TSlotAction();
     const TScanResult scan =
-        ScanArchive(page, exportLines ? TSlotAction(AppendExportLine) : TSlotAction(),
-                    [&](const DecodedRecord& r, const PageSummary& soFar) {
-                        if (auto h = KindHeader(r.Kind)) header = h;
-                        const int row = soFar.Count;
-                        grid->SetCell(0, row, QString::number(r.Slot));
-                        grid->SetCell(1, row, TimeStampText(r));
-                        grid->SetCell(2, row, ArchiveValueText(r.Value));
-                        keys.push_back(ChartKey(r.ChartTime));
-                        values.push_back(r.Value);
-                        axisMax = DoseAxisMax(soFar.Maximum);
-                    });
+        ScanArchive(page, perSlot, [&](const DecodedRecord& r, const PageSummary& soFar) {
+            if (auto h = KindHeader(r.Kind)) header = h;
+            const int row = soFar.Count;
+            grid->SetCell(0, row, QString::number(r.Slot));
+            grid->SetCell(1, row, TimeStampText(r));
+            grid->SetCell(2, row, ArchiveValueText(r.Value));
+            keys.push_back(ChartKey(r.ChartTime));
+            values.push_back(r.Value);
+            axisMax = DoseAxisMax(soFar.Maximum);
+        });
     if (header) grid->SetCell(2, 0, *header);
 
     const PageSummary& s = scan.Summary;

@@ -4,6 +4,7 @@
 class QPainter;
 class QRect;
 class TForm1;
+struct TExportLines;
 
 void BitBtn1Click(TForm1& form); // previous page
 void BitBtn2Click(TForm1& form); // next page
@@ -14,8 +15,9 @@ void Edit6Enter(TForm1& form);
 void ShowPageField(TForm1& form);
 
 // Shows one page of the archive copy in the table, chart and statistics; with `exportLines` the
-// scan also appends every processed slot to the export file (the read). Returns the page count.
-int ShowArchivePage(TForm1& form, int page, bool exportLines);
+// scan also appends every processed slot to the export file (the read), counting there the lines
+// not written. Returns the page count.
+int ShowArchivePage(TForm1& form, int page, TExportLines* exportLines = nullptr);
 
 // Empties the record table's cells below its heading row.
 void ClearArchiveTable(TForm1& form);

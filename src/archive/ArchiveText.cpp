@@ -4,9 +4,12 @@
 #include "views/Numbers.h"
 
 #include <QLocale>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 const char* const ExportFileName = "archive.txt";
 
@@ -39,12 +42,38 @@ std::string ExportLine(const DecodedRecord& r) {
     return line;
 }
 
-void AppendExportLine(const DecodedRecord& record) {
+bool AppendExportLine(const DecodedRecord& record) {
     const std::string line = ExportLine(record);
-    if (std::FILE* f = std::fopen(ExportFileName, "ab")) {
-        std::fwrite(line.data(), 1, line.size(), f);
-        std::fclose(f);
+    const int fd = ::open(ExportFileName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    struct stat before {};
+    const bool sized = fstat(fd, &before) == 0;
+    size_t done = 0;
+    while (done < line.size()) {
+        const ssize_t k = ::write(fd, line.data() + done, line.size() - done);
+        if (k < 0 && errno == EINTR) continue;
+        if (k <= 0) break;
+        done += size_t(k);
     }
+    const bool whole = done == line.size();
+    // Half a line would run into the next one: the file goes back to where the line began.
+    if (!whole && done > 0 && sized) (void)ftruncate(fd, before.st_size);
+    return ::close(fd) == 0 && whole;
+}
+
+TSlotAction TExportLines::Action() {
+    return [this](const DecodedRecord& record) {
+        if (!AppendExportLine(record)) ++NotWritten;
+    };
+}
+
+std::optional<QString> TExportLines::LostText() const {
+    if (NotWritten == 0) return std::nullopt;
+    const auto pattern =
+        LangText("Не записано в %1 строк: %2 (диск полон или файл недоступен для записи).",
+                 "Lines not written to %1: %2 (the disk is full or the file cannot be written).");
+    if (!pattern) return std::nullopt;
+    return pattern->arg(QString::fromLatin1(ExportFileName)).arg(NotWritten);
 }
 
 QString TimeStampText(const DecodedRecord& r) {
@@ -119,4 +148,20 @@ std::optional<QString> DamagedAnswersText(const std::vector<int>& slotNumbers) {
     QString list = numbers.join(QStringLiteral(", "));
     if (slotNumbers.size() > 10) list += QStringLiteral(", …");
     return pattern->arg(slotNumbers.size()).arg(list);
+}
+
+std::optional<QString> UntrustedReadText(int shiftedFrom, int attempts,
+                                         const std::vector<int>& damaged) {
+    const auto pattern =
+        LangText("Архив прочитан с ошибками: ни одно из %1 чтений не прошло без сбоя связи. "
+                 "Начиная с записи %2 нумерация может быть сдвинута: запись может стоять под "
+                 "чужим номером.",
+                 "Archive read with errors: none of %1 reads went without a link failure. From "
+                 "record %2 on the numbering may be shifted: a record may stand under another "
+                 "record's number.");
+    if (!pattern) return std::nullopt;
+    QString text = pattern->arg(attempts).arg(shiftedFrom);
+    if (!damaged.empty())
+        if (auto more = DamagedAnswersText(damaged)) text += QLatin1Char('\n') + *more;
+    return text;
 }

@@ -34,19 +34,30 @@ void ClearChart(TForm1& form) {
 void Button4Click(TForm1& form) {
     if (ArchiveBusy()) return;
     TArchiveReadResult result;
+    TExportLines lines;
     bool closing = false;
     {
         TBusyGuard guard(form);
         ClearChart(form);
+        int attempt = 1;
+        // Every exchange writes its own outcome into panel 0; a read that started over says so
+        // again after each.
+        auto showAttempt = [&form, &attempt] {
+            if (attempt > 1)
+                if (auto text = LangText("Повторное чтение (%1)", "Reading again (%1)"))
+                    SetStatus(form, text->arg(attempt));
+        };
         TArchiveReadHooks hooks;
-        hooks.Started = [&form] {
+        hooks.Started = [&form, &attempt, showAttempt](int a) {
+            attempt = a;
             form.Label57->show();
             form.ProgressBar2->setValue(0);
             form.ProgressBar2->show();
             form.StringGrid3->SetRowCount(903);
             WriteArchiveHeadings(form);
             ClearArchiveTable(form);
-            SetStatus(form, QStringLiteral("Чтение архива "));
+            if (a == 1) SetStatus(form, QStringLiteral("Чтение архива "));
+            showAttempt();
             // Page controls stay off until the read has ended: the copy is being replaced.
             form.BitBtn1->setEnabled(false);
             form.BitBtn2->setEnabled(false);
@@ -54,8 +65,9 @@ void Button4Click(TForm1& form) {
             form.Edit6->clear();
             TBusyGuard::KeepWindowAlive();
         };
-        hooks.Progress = [&form](int position, int stored, int) {
+        hooks.Progress = [&form, showAttempt](int position, int stored, int) {
             if (stored > position) form.ProgressBar2->setValue(position);
+            showAttempt();
             TBusyGuard::KeepWindowAlive();
         };
         result = ReadArchive(hooks);
@@ -63,16 +75,26 @@ void Button4Click(TForm1& form) {
         form.Label57->hide();
         form.ProgressBar2->hide();
         if (result.Completed) {
-            SetStatus(form, "Прочитано", "Read OK");
-            PageCount = ShowArchivePage(form, 1, true);
+            if (result.Trusted)
+                SetStatus(form, "Прочитано", "Read OK");
+            else
+                SetStatus(form, "Архив прочитан с ошибками", "Archive read with errors");
+            PageCount = ShowArchivePage(form, 1, &lines);
         } else {
             SetStatus(form, "Ошибка чтения", "Connection error");
         }
         UpdatePageControls(form);
         closing = guard.ClosePending;
     }
-    if (result.Completed && !result.Damaged.empty() && !closing)
-        if (auto text = DamagedAnswersText(result.Damaged)) ShowMessage(*text);
+    if (!result.Completed || closing) return;
+    // One message for what the operator must know of this read. A trusted read met no damaged
+    // answer; an untrusted one names what it met.
+    QStringList told;
+    if (!result.Trusted)
+        if (auto text = UntrustedReadText(result.ShiftedFrom, result.Attempts, result.Damaged))
+            told << *text;
+    if (auto text = lines.LostText()) told << *text;
+    if (!told.isEmpty()) ShowMessage(told.join(QStringLiteral("\n\n")));
 }
 
 bool AskEraseArchive(QWidget* parent) {

@@ -1,8 +1,9 @@
 #include "base/IniFile.h"
 
+#include "base/WholeFile.h"
+
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -237,12 +238,6 @@ bool IniWriteString(const QString& path, const QString& section, const QString& 
     // A file the next start could not read would lose the language without a word.
     if (out.size() > IniFileLimit) return false;
 
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(out) != out.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    QString error;
+    return WriteFileWholeInPlace(path, out, data, error);
 }

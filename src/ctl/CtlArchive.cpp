@@ -33,15 +33,26 @@ int TCtl::ArchiveRead() {
                                  .arg(reached)
                                  .arg(ArchiveSlotCount)
                                  .arg(result.Failures));
-    if (!result.Damaged.empty())
-        if (auto text = DamagedAnswersText(result.Damaged))
+    // A trusted read met no damaged answer.
+    if (!result.Trusted)
+        if (auto text = UntrustedReadText(result.ShiftedFrom, result.Attempts, result.Damaged))
             PrintError(PortName(Port) + ": " + *text);
 
     // The same pass as the archive tab after a complete read: pages, and archive.txt's lines.
-    PageCount =
-        ScanArchive(1, Options.Txt ? TSlotAction(AppendExportLine) : TSlotAction(), {}).PageCount;
-    const std::vector<TExportRecord> records = ArchiveExportRecords();
+    TExportLines lines;
+    PageCount = ScanArchive(1, Options.Txt ? lines.Action() : TSlotAction(), {}).PageCount;
     int status = ExitOk;
+    if (auto text = lines.LostText()) {
+        PrintError(*text);
+        status = ExitDeviceFailed;
+    }
+    if (!result.Trusted && !Options.AcceptErrors) {
+        if (!Options.CsvFile.isEmpty() || !Options.JsonFile.isEmpty() || !Options.GpxFile.isEmpty())
+            PrintError(QStringLiteral("no CSV, JSON or GPX written from a read that cannot be "
+                                      "trusted (--accept-errors writes them anyway)"));
+        return ExitDeviceFailed;
+    }
+    const std::vector<TExportRecord> records = ArchiveExportRecords();
     auto write = [&](const QString& path, const std::string& content) {
         if (path.isEmpty()) return;
         std::string error;

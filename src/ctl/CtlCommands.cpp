@@ -193,10 +193,18 @@ int TCtl::AddressSet() {
         return ExitUsage;
     }
     if (!Connect()) return ExitDeviceFailed;
-    if (!variable)
-        return ChangeConsoleAddress(Link.DeviceAddress, next) == 1
-                   ? ExitOk
-                   : RequestFailed(QStringLiteral("console address write"));
+    if (!variable) {
+        const TAddressChange change = ChangeConsoleAddress(Link.DeviceAddress, next);
+        if (change == TAddressChange::NotTaken)
+            return RequestFailed(QStringLiteral("console address write"));
+        if (change == TAddressChange::TakenUnanswered)
+            PrintError(PortName(Port) +
+                       QStringLiteral(": the acknowledgement of the console address write was "
+                                      "lost, but the console unit answers at %1: the change took "
+                                      "effect")
+                           .arg(QString::fromStdString(FormatAddressText(next))));
+        return ExitOk;
+    }
     std::copy(next, next + 3, variable);
     return WriteObject(object) == 1 ? ExitOk
                                     : RequestFailed(target + QStringLiteral(" address write"));
@@ -222,9 +230,10 @@ int TCtl::Run() {
     std::copy(Options.Address, Options.Address + 3, Link.DeviceAddress);
     if (!Options.WireLog.isEmpty()) {
         std::string error;
+        // A log that cannot be opened is a mistake on the command line, as for halvex.
         if (!WireLog.Open(Options.WireLog.toStdString(), error)) {
-            PrintError(QString::fromStdString(error));
-            return ExitDeviceFailed;
+            PrintError(QStringLiteral("--wire-log: ") + QString::fromStdString(error));
+            return ExitUsage;
         }
         SetWireTap(
             [this](TWireEvent e, const uint8_t* d, int n) { WireLog.Record(e, d, n, true); });

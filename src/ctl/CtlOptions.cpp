@@ -53,6 +53,8 @@ void DefineCommandOptions(const QString& command, QCommandLineParser& parser) {
         parser.addOption(
             Option("gpx", "Write the records with coordinates as GPX to FILE.", "FILE"));
         parser.addOption(Option("txt", "Append the records to archive.txt."));
+        parser.addOption(
+            Option("accept-errors", "Write the files also after a read that cannot be trusted."));
     } else if (command == QLatin1String("archive erase"))
         parser.addOption(Option("yes", "Really erase."));
 }
@@ -154,6 +156,7 @@ bool ParseCtlOptions(const QStringList& arguments, TCtlOptions& options, QString
             !SingleValue(second, "gpx", o.GpxFile, error))
             return false;
         o.Txt = second.isSet(QStringLiteral("txt"));
+        o.AcceptErrors = second.isSet(QStringLiteral("accept-errors"));
         if (o.CsvFile.isEmpty() && o.JsonFile.isEmpty() && o.GpxFile.isEmpty() && !o.Txt) {
             error = QStringLiteral("archive read needs --csv FILE, --json FILE, --gpx FILE or "
                                    "--txt.");
@@ -188,7 +191,7 @@ QString CtlUsage() {
         "  probe                      find the console unit and print its port number\n"
         "  status [--json]            one reading: dose rate, dose, alarms, batteries ...\n"
         "  watch [--count N]          CSV lines: PC time, device time, uSv/h, uSv\n"
-        "  archive read (--csv FILE | --json FILE | --gpx FILE | --txt)\n"
+        "  archive read (--csv FILE | --json FILE | --gpx FILE | --txt) [--accept-errors]\n"
         "  archive erase --yes\n"
         "  settings get [--json]\n"
         "  settings set KEY=VALUE ... keys: dose_rate_threshold, dose_threshold,\n"

@@ -16,6 +16,7 @@ struct TCtlOptions {
     int Count = 0;        // watch: 0 runs until interrupted
     QString CsvFile, JsonFile, GpxFile;
     bool Txt = false;
+    bool AcceptErrors = false; // archive read: write CSV/JSON/GPX after an untrusted read too
     bool Yes = false;
 };
 

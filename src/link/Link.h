@@ -32,6 +32,10 @@ struct TLink {
     // The open port, or nullptr ("0") when none is open.
     TSerialPort* PortHandle = nullptr;
     TReplyOutcome LastReplyOutcome = TReplyOutcome::NotAnswered;
+    // After an exchange without an intact answer the reply may still be on its way: the next
+    // exchange first lets the line run quiet until this moment on the port's clock
+    // (TSerialPort::NowMs), then purges. Negative: nothing is awaited.
+    int64_t QuietAtMs = -1;
     TStatusSink StatusSink;
 };
 

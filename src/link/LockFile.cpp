@@ -1,9 +1,12 @@
 #include "link/LockFile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <system_error>
@@ -17,31 +20,67 @@ std::string LockPath(const std::string& portPath) {
     return folder + '/' + LockFileName(portPath);
 }
 
-// The process id a lock file holds; 0 when it cannot be read or holds no number.
-long LockPid(const std::string& path) {
+// What a lock file holds.
+struct TLockContent {
+    bool Readable = false; // the file could be read (it may be gone meanwhile)
+    long Pid = 0;          // the process id, when the content is one
+};
+
+// Ten characters right-aligned and a line feed, as written today (a number first, whatever follows
+// it after a space), or the older binary form: the process id as a native 4-byte integer.
+// Anything else is of no known form.
+TLockContent ReadLock(const std::string& path) {
+    TLockContent content;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return 0;
-    char text[32] = {};
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    if (fd < 0) return content;
+    char text[64] = {};
+    const ssize_t n = ::read(fd, text, sizeof text);
     ::close(fd);
-    if (n <= 0) return 0;
-    char* end = nullptr;
-    const long pid = std::strtol(text, &end, 10);
-    return end != text && pid > 0 ? pid : 0;
+    if (n < 0) return content;
+    content.Readable = true;
+    const size_t size = size_t(n);
+    size_t at = 0;
+    while (at < size && text[at] == ' ')
+        ++at;
+    const size_t digits = at;
+    long pid = 0;
+    while (at < size && std::isdigit(static_cast<unsigned char>(text[at])) && pid < 1000000000L)
+        pid = pid * 10 + (text[at++] - '0');
+    // Some tools write more after the number (a name, a user): the number is what counts.
+    const bool number =
+        at > digits && (at == size || std::isspace(static_cast<unsigned char>(text[at])));
+    if (number) {
+        content.Pid = pid;
+    } else if (size == sizeof(int32_t)) {
+        int32_t binary = 0;
+        std::memcpy(&binary, text, sizeof binary);
+        content.Pid = binary;
+    }
+    if (content.Pid <= 0) content.Pid = 0;
+    return content;
 }
 
 bool ProcessAlive(long pid) {
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
-// A live holder's process id, or 0 after removing a lock whose holder is gone. A lock without a
-// readable number names no one and counts as left over; one with this process's id too.
-long CheckLock(const std::string& path) {
-    if (path.empty() || ::access(path.c_str(), F_OK) != 0) return 0;
-    const long pid = LockPid(path);
-    if (pid > 0 && pid != ::getpid() && ProcessAlive(pid)) return pid;
+// The holder of the lock at `path`: a live process, or the path itself when its content is of no
+// known form. A lock whose holder is gone is removed; one with this process's id too.
+TLockHolder CheckLock(const std::string& path) {
+    TLockHolder holder;
+    if (path.empty() || ::access(path.c_str(), F_OK) != 0) return holder;
+    const TLockContent content = ReadLock(path);
+    if (!content.Readable) return holder;
+    if (content.Pid == 0) {
+        holder.UnknownForm = path;
+        return holder;
+    }
+    if (content.Pid != ::getpid() && ProcessAlive(content.Pid)) {
+        holder.Pid = content.Pid;
+        return holder;
+    }
     ::unlink(path.c_str());
-    return 0;
+    return holder;
 }
 
 } // namespace
@@ -68,14 +107,14 @@ std::string LockFolder() {
     return {};
 }
 
-long LockHolder(const std::string& portPath) {
+TLockHolder LockHolder(const std::string& portPath) {
     return CheckLock(LockPath(portPath));
 }
 
-long TPortLock::Take(const std::string& portPath) {
+TLockHolder TPortLock::Take(const std::string& portPath) {
     Release();
     const std::string path = LockPath(portPath);
-    if (path.empty()) return 0;
+    if (path.empty()) return {};
     // Twice: the first try may meet a lock left over, which CheckLock removes.
     for (int attempt = 0; attempt < 2; ++attempt) {
         const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
@@ -87,19 +126,19 @@ long TPortLock::Take(const std::string& portPath) {
             ::close(fd);
             if (!written) {
                 ::unlink(path.c_str());
-                return 0;
+                return {};
             }
             Path_ = path;
-            return 0;
+            return {};
         }
-        if (errno != EEXIST) return 0;
-        if (const long holder = CheckLock(path)) return holder;
+        if (errno != EEXIST) return {};
+        if (const TLockHolder holder = CheckLock(path); holder.Held()) return holder;
     }
-    return 0;
+    return {};
 }
 
 void TPortLock::Release() {
     if (Path_.empty()) return;
-    if (LockPid(Path_) == ::getpid()) ::unlink(Path_.c_str());
+    if (ReadLock(Path_).Pid == ::getpid()) ::unlink(Path_.c_str());
     Path_.clear();
 }

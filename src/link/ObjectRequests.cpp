@@ -4,6 +4,8 @@
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
 
+#include <algorithm>
+
 namespace {
 
 void ShowStatus(const char* russian, const char* english) {
@@ -18,15 +20,22 @@ bool Answered() {
            HeaderIntact(Link.FrameBuffer);
 }
 
-uint8_t Finish(TReplyOutcome outcome, const char* russianOk, const char* englishOk) {
+// `replyBytes`: the longest answer the request could get, which may still be on its way when it
+// was not answered intact.
+uint8_t Finish(TReplyOutcome outcome, int replyBytes, const char* russianOk,
+               const char* englishOk) {
     Link.LastReplyOutcome = outcome;
     const uint8_t result = outcome == TReplyOutcome::Delivered ? 1 : 0;
+    if (!result && replyBytes > 0) LinkExpectLateReply(replyBytes);
     if (result)
         ShowStatus(russianOk, englishOk);
     else
         ShowStatus("Ошибка связи", "Connection error");
     return result;
 }
+
+// An error reply carries one byte: a 19-byte frame.
+constexpr int ErrorReplySize = int(FrameSize(1));
 
 } // namespace
 
@@ -36,7 +45,9 @@ void SetStatusSink(TStatusSink sink) {
 
 uint8_t ReadObject(uint8_t index) {
     TReplyOutcome outcome = TReplyOutcome::NotAnswered;
+    int replyBytes = 0;
     if (index < ObjectTableCount) {
+        replyBytes = std::max<int>(ErrorReplySize, int(FrameSize(ObjectTable[index].EncodedSize)));
         LinkTransact(Link.FrameBuffer,
                      BuildReadRequest(Link.FrameBuffer, index, Link.DeviceAddress));
         if (Answered()) {
@@ -47,12 +58,14 @@ uint8_t ReadObject(uint8_t index) {
             outcome = whole ? TReplyOutcome::Delivered : TReplyOutcome::AnsweredNotDelivered;
         }
     }
-    return Finish(outcome, "Чтение", "Reading");
+    return Finish(outcome, replyBytes, "Чтение", "Reading");
 }
 
 uint8_t WriteObject(uint8_t index) {
     TReplyOutcome outcome = TReplyOutcome::NotAnswered;
+    int replyBytes = 0;
     if (index < ObjectTableCount) {
+        replyBytes = ErrorReplySize;
         uint16_t size = 0;
         EncodeObject(ObjectTable, index, Link.FrameBuffer, size);
         LinkTransact(Link.FrameBuffer,
@@ -62,5 +75,5 @@ uint8_t WriteObject(uint8_t index) {
             outcome = Link.FrameBuffer[6] == Cmd::Ack ? TReplyOutcome::Delivered
                                                       : TReplyOutcome::AnsweredNotDelivered;
     }
-    return Finish(outcome, "Выполнено", "Ok");
+    return Finish(outcome, replyBytes, "Выполнено", "Ok");
 }

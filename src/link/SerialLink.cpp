@@ -19,6 +19,21 @@ int MsLeft(std::chrono::steady_clock::time_point deadline) {
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
 }
 
+int64_t TSerialPort::NowMs() const {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int LateReplyMs(int replyBytes) {
+    // 10 bits a byte on the line, rounded up.
+    return DeviceAnswerMs + (replyBytes * 10 * 1000 + 115199) / 115200;
+}
+
+void LinkExpectLateReply(int replyBytes) {
+    if (Link.PortHandle) Link.QuietAtMs = Link.PortHandle->NowMs() + LateReplyMs(replyBytes);
+}
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -95,6 +110,7 @@ void ClosePort() {
     if (OpenPortObject) OpenPortObject->Close();
     OpenPortObject.reset();
     Link.PortHandle = nullptr;
+    Link.QuietAtMs = -1;
 }
 
 TSerialPort* OpenPort(uint8_t n) {
@@ -130,12 +146,27 @@ void DrainLine() {
         if (Link.PortHandle->Read(scratch, sizeof scratch, std::min(10, left)) <= 0) break;
 }
 
+// A reply that missed its exchange may still be coming; whatever comes before it no longer can
+// is dropped. Bounded in rounds, should the line flood.
+void AwaitLateReply() {
+    if (Link.QuietAtMs < 0) return;
+    uint8_t scratch[512];
+    for (int round = 0; round < 16; ++round) {
+        const int64_t left = Link.QuietAtMs - Link.PortHandle->NowMs();
+        if (left <= 0 ||
+            Link.PortHandle->Read(scratch, sizeof scratch, int(left)) < int(sizeof scratch))
+            break;
+    }
+    Link.QuietAtMs = -1;
+}
+
 } // namespace
 
 void LinkTransact(uint8_t* frame, uint16_t requestLength) {
     int c = 0;
     int received = 0;
     if (Link.PortHandle) {
+        AwaitLateReply();
         Link.PortHandle->Purge();
         Link.PortHandle->Write(frame, requestLength);
         if (WireTap) WireTap(TWireEvent::Sent, frame, requestLength);

@@ -22,6 +22,9 @@ class TSerialPort {
     virtual void Close() = 0;
     // The line is gone for good (unplugged adapter, simulator ended): only a new open helps.
     virtual bool HungUp() const { return false; }
+    // Milliseconds on the clock the port's time-outs run by: the steady clock for a real line,
+    // the simulated line's own time in tests.
+    virtual int64_t NowMs() const;
 };
 
 // Opens port number n ("COM" + n); nullptr when it does not exist or cannot be configured.
@@ -32,6 +35,16 @@ void SetPortOpener(TPortOpener opener);
 TSerialPort* OpenPort(uint8_t n);
 void ClosePort();
 void LinkTransact(uint8_t* frame, uint16_t requestLength);
+
+// The device answers within this time of a request; its reply then needs its length at 115200
+// baud on top.
+constexpr int DeviceAnswerMs = 60;
+// How long after an exchange a reply of `replyBytes` may still arrive.
+int LateReplyMs(int replyBytes);
+// The last exchange got no intact answer: a reply of up to `replyBytes` may still come. The next
+// exchange on this port waits until it no longer can and drops what came, so that a late reply
+// is never taken for the next request's answer. Nothing is awaited once the port is closed.
+void LinkExpectLateReply(int replyBytes);
 
 // Linux port naming: COMn is the link COMn in the port folder, else /dev/ttyS, ttyUSB, ttyACM.
 // Paths are UTF-8 std::strings. The port folder is $XDG_DATA_HOME/halvex/ports, by default

@@ -107,11 +107,15 @@ class TTtyPort final : public TSerialPort {
                     got += static_cast<int>(k);
                     continue;
                 }
-                if (k < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-                hungUp_ = true; // 0 bytes with POLLIN, or EIO: the other end is gone
-                break;
-            }
-            if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                const bool again = k < 0 && (errno == EINTR || errno == EAGAIN);
+                // Only a hang-up or EIO mean the line is gone. No bytes without a hang-up mean
+                // another reader of the tty took them first: wait on for ours.
+                const bool takenByAnother = k == 0 && !(p.revents & POLLHUP);
+                if (!again && !takenByAnother) {
+                    hungUp_ = k == 0 || errno == EIO;
+                    break;
+                }
+            } else if (p.revents & (POLLHUP | POLLERR | POLLNVAL)) {
                 hungUp_ = true;
                 break;
             }
@@ -144,8 +148,8 @@ class TTtyPort final : public TSerialPort {
 TOpenProblem BusyProblem(const std::string& path) {
     const std::string where = path + ": ";
     const TPortHolder holder = FindPortHolder(path);
-    const bool usb = path.find("ttyUSB") != std::string::npos ||
-                     path.find("ttyACM") != std::string::npos;
+    const bool usb =
+        path.find("ttyUSB") != std::string::npos || path.find("ttyACM") != std::string::npos;
     if (holder.Name == "brltty" || (!holder.Pid && usb && BrailleServiceRunning()))
         return {where + "порт занят службой брайлевских дисплеев brltty, которая захватывает "
                         "USB-адаптеры (CH340 и другие); если брайлевский дисплей не нужен: "
@@ -158,7 +162,8 @@ TOpenProblem BusyProblem(const std::string& path) {
         return {where + "порт занят другой программой" + who,
                 where + "the port is in use by another program" + who};
     }
-    return {where + "порт занят другой программой", where + "the port is in use by another program"};
+    return {where + "порт занят другой программой",
+            where + "the port is in use by another program"};
 }
 
 TOpenProblem OpenProblem(const std::string& path, int error) {
@@ -180,8 +185,10 @@ TOpenProblem OpenProblem(const std::string& path, int error) {
                     where + "permission denied; the user may not read and write it"};
         const std::string group = g->gr_name;
         const std::string mend = "sudo usermod -aG " + group + " $USER";
-        return {where + "нет доступа; чтобы работать с этим портом, пользователь должен входить в "
-                        "группу " + group + ": " + mend + ", затем выйдите из системы и войдите снова",
+        return {where +
+                    "нет доступа; чтобы работать с этим портом, пользователь должен входить в "
+                    "группу " +
+                    group + ": " + mend + ", затем выйдите из системы и войдите снова",
                 where + "permission denied; to use this port the user must be a member of the " +
                     group + " group: " + mend + ", then log out and in again"};
     }
@@ -195,9 +202,12 @@ TOpenProblem OpenProblem(const std::string& path, int error) {
     }
 }
 
-TOpenProblem InUseProblem(const std::string& path, long pid) {
+TOpenProblem InUseProblem(const std::string& path, const TLockHolder& holder) {
     const std::string where = path + ": ";
-    const std::string who = " (pid " + std::to_string(pid) + ")";
+    if (holder.Pid == 0)
+        return {where + "заблокирован файлом " + holder.UnknownForm,
+                where + "locked by " + holder.UnknownForm};
+    const std::string who = " (pid " + std::to_string(holder.Pid) + ")";
     return {where + "занят другой программой" + who, where + "in use by another program" + who};
 }
 
@@ -205,7 +215,7 @@ TOpenProblem InUseProblem(const std::string& path, long pid) {
 
 std::unique_ptr<TSerialPort> OpenTtyPort(const std::string& path) {
     // A terminal program's lock: the port is not even opened, so nothing reaches its session.
-    if (const long holder = LockHolder(path)) {
+    if (const TLockHolder holder = LockHolder(path); holder.Held()) {
         LastOpenProblem = InUseProblem(path, holder);
         return nullptr;
     }
@@ -222,12 +232,15 @@ std::unique_ptr<TSerialPort> OpenTtyPort(const std::string& path) {
         return nullptr;
     };
     termios tio{};
-    if (tcgetattr(fd, &tio) != 0) return fail({path + " не является последовательным портом", path + " is not a serial port"});
+    if (tcgetattr(fd, &tio) != 0)
+        return fail(
+            {path + " не является последовательным портом", path + " is not a serial port"});
     // flock keeps out a second copy of this program, even as root; an exclusive flag already set
     // is another program's hold, which root would otherwise walk through.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ExclusiveFlagSet(fd))
         return fail(OpenProblem(path, EBUSY));
-    if (const long holder = hold->Lock.Take(path)) return fail(InUseProblem(path, holder));
+    if (const TLockHolder holder = hold->Lock.Take(path); holder.Held())
+        return fail(InUseProblem(path, holder));
     if (!IsPseudoTerminal(fd)) {
         if (ioctl(fd, TIOCEXCL) != 0) return fail(OpenProblem(path, EBUSY));
         hold->ExclusiveSet = true;

@@ -7,12 +7,30 @@
 #include "link/Frame.h"
 #include "link/ObjectRequests.h"
 
-uint8_t ChangeConsoleAddress(const uint8_t current[3], const uint8_t next[3]) {
-    uint8_t target[3];
-    std::copy(next, next + 3, target); // `next` may be a variable the write itself changes
-    std::memmove(Link.DeviceAddress, current, 3);
+TAddressChange ChangeConsoleAddress(const uint8_t current[3], const uint8_t next[3]) {
+    uint8_t from[3], target[3];
+    // Either may be a variable the write itself changes.
+    std::copy(current, current + 3, from);
+    std::copy(next, next + 3, target);
+    std::copy(from, from + 3, Link.DeviceAddress);
     std::copy(target, target + 3, DeviceSettings.ConsoleAddress);
-    const uint8_t result = WriteObject(Obj::ConsoleAddress);
-    if (result == 1) std::copy(target, target + 3, Link.DeviceAddress);
-    return result;
+    if (WriteObject(Obj::ConsoleAddress) == 1) {
+        std::copy(target, target + 3, Link.DeviceAddress);
+        return TAddressChange::Acknowledged;
+    }
+    // An error reply is the unit refusing the address.
+    const TReplyOutcome written = Link.LastReplyOutcome;
+    if (written != TReplyOutcome::NotAnswered) return TAddressChange::NotTaken;
+    // Any intact answer from the new address shows the unit there; the console battery is asked
+    // because its answer changes nothing that anything else waits for.
+    std::copy(target, target + 3, Link.DeviceAddress);
+    ReadObject(Obj::ConsoleBattery);
+    if (Link.LastReplyOutcome != TReplyOutcome::NotAnswered) {
+        if (Link.StatusSink)
+            Link.StatusSink("Адрес изменён (подтверждение потеряно)",
+                            "Address changed (acknowledgement lost)");
+        return TAddressChange::TakenUnanswered;
+    }
+    std::copy(from, from + 3, Link.DeviceAddress);
+    return TAddressChange::NotTaken;
 }

@@ -4,8 +4,16 @@
 // must follow it.
 #include <cstdint>
 
+enum class TAddressChange : uint8_t {
+    NotTaken,        // no acknowledgement, and nothing answers at the new address
+    Acknowledged,    // the unit acknowledged the write
+    TakenUnanswered, // the acknowledgement was lost, but the unit answers at the new address
+};
+
 // Writes ConsoleAddress holding `next` to the unit answering at `current` (DeviceAddress := current
-// for the request). When the unit answered, DeviceAddress becomes `next`, so that the following
-// requests reach it; otherwise DeviceAddress stays `current`. Returns WriteObject's result.
-// `current` may be DeviceAddress itself.
-uint8_t ChangeConsoleAddress(const uint8_t current[3], const uint8_t next[3]);
+// for the request). When the write got no answer at all the new address is asked once: the unit
+// may have taken it and only the acknowledgement was lost. When the unit took it, DeviceAddress
+// becomes `next`, so that the following requests reach it (and panel 0 says when the
+// acknowledgement was lost); otherwise DeviceAddress stays `current`. `current` may be
+// DeviceAddress itself.
+TAddressChange ChangeConsoleAddress(const uint8_t current[3], const uint8_t next[3]);

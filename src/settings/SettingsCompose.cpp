@@ -67,8 +67,27 @@ QString InvalidFloatMessage(const QString& text) {
     return QStringLiteral("'%1' is not a valid floating point value").arg(text);
 }
 
-std::optional<QString> ThresholdRefusal(double value) {
-    if (!std::isfinite(value) || value < 0) {
+namespace {
+
+// A text whose digits before any exponent are all zero, without a minus sign: "0", "0.0", "+0e5".
+bool TypedAsZero(const QString& text) {
+    const QString s = text.trimmed();
+    if (s.startsWith(QLatin1Char('-'))) return false;
+    for (const QChar c : s) {
+        if (c == 'e' || c == 'E') break;
+        if (IsDigit(c) && c != '0') return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<QString> ThresholdRefusal(double value, const QString& typed) {
+    // A number typed as other than zero that the device's 32-bit float holds as 0 or -0 ("1e-50",
+    // "-0") would switch the alarm off without anyone asking for it.
+    const bool lostToZero =
+        !typed.isNull() && static_cast<float>(value) == 0.0f && !TypedAsZero(typed);
+    if (!std::isfinite(value) || value < 0 || lostToZero) {
         // No alarm level at all: the write stops here, so that the status bar never reports as
         // written a threshold the device did not get.
         if (LanguageIndex == 1)
@@ -128,7 +147,7 @@ std::optional<QString> ComposeSettingsWrite(const TSettingsControls& c, TDeviceS
         }
         double value = 0;
         if (!ParseThreshold(text, value)) return InvalidFloatMessage(text);
-        if (auto refusal = ThresholdRefusal(value)) return refusal;
+        if (auto refusal = ThresholdRefusal(value, text)) return refusal;
         field = static_cast<float>(value);
     }
     settings.Brightness = ComposeBrightness(c.Brightness);

@@ -37,8 +37,10 @@ bool ParseThreshold(const QString& text, double& value);
 QString InvalidFloatMessage(const QString& text);
 
 // Why a converted threshold cannot be sent: nothing when it can. Above the limit the message is
-// the Russian one in every language; a negative or non-finite value gets the current language's.
-std::optional<QString> ThresholdRefusal(double value);
+// the Russian one in every language; a negative or non-finite value gets the current language's,
+// and so does one `typed` (the operator's text, when there is one) as other than zero that a
+// 32-bit float holds as 0 or -0.
+std::optional<QString> ThresholdRefusal(double value, const QString& typed = QString());
 
 uint8_t ComposeBrightness(int position);
 uint8_t ComposeRecordingMode(uint8_t read, const TSettingsControls& c);

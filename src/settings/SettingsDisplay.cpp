@@ -1,7 +1,17 @@
 #include "settings/SettingsDisplay.h"
 
 #include "link/Address.h"
+#include "settings/SettingsCompose.h"
 #include "views/Numbers.h"
+
+#include <algorithm>
+
+int TrackBarBrightness(uint8_t reported) {
+    if (reported <= BrightnessMax) return reported;
+    // Beyond the track bar's range the unit reports the brightness as it holds it, the
+    // position times BrightnessStep: 75 is position 3.
+    return std::min(BrightnessMax, (reported + BrightnessStep / 2) / BrightnessStep);
+}
 
 TSettingsDisplay DescribeSettings(const TDeviceSettings& s) {
     TSettingsDisplay d;
@@ -15,7 +25,7 @@ TSettingsDisplay DescribeSettings(const TDeviceSettings& s) {
     d.LanguageItem = (s.Options & OptionRussian) ? 1 : 0;
     d.AutoBrightness = (s.Options & OptionAutoBrightness) != 0;
     d.GpsItem = (s.Options & OptionGps) ? 1 : 0;
-    d.Brightness = s.Brightness > BrightnessMax ? BrightnessMax : s.Brightness;
+    d.Brightness = TrackBarBrightness(s.Brightness);
     d.DisplayModeItem = s.DisplayMode;
     for (int i = 0; i < ScreenCount; ++i)
         d.Screens[i] = (s.Screens >> i) & 1;

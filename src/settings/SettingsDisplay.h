@@ -25,3 +25,6 @@ struct TSettingsDisplay {
 };
 
 TSettingsDisplay DescribeSettings(const TDeviceSettings& settings);
+// The track-bar position of the brightness a settings read reported: 0..10 as read, a larger
+// value taken as the unit's own scale and held to the track bar.
+int TrackBarBrightness(uint8_t reported);

@@ -33,7 +33,7 @@ bool TakeThreshold(const QString& value, QString& text, QString& error) {
         error = InvalidFloatMessage(value);
         return false;
     }
-    if (auto refusal = ThresholdRefusal(number)) {
+    if (auto refusal = ThresholdRefusal(number, value)) {
         error = *refusal;
         return false;
     }

@@ -3,6 +3,7 @@
 #include "ArchiveSlots.h"
 #include "archive/ArchiveText.h"
 #include "base/Language.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,8 +68,47 @@ TEST(ExportLine, AppendsAndDropsWhatCannotBeWritten) {
     // A name that cannot be opened as a file: the line is lost, nothing else happens.
     ASSERT_TRUE(file.remove());
     ASSERT_TRUE(QDir().mkdir(QString::fromLatin1(ExportFileName)));
-    AppendExportLine(r);
+    EXPECT_FALSE(AppendExportLine(r));
     EXPECT_TRUE(QFileInfo(QString::fromLatin1(ExportFileName)).isDir());
+    QDir::setCurrent(before);
+}
+
+// A full disk takes part of a line: the file goes back to the end of the line before, and the
+// read counts the lines that did not go in, for one message.
+TEST(ExportLine, LineThatDoesNotFitIsTakenBackAndCounted) {
+    TSmallDisk disk;
+    if (!disk.Mounted()) GTEST_SKIP() << disk.Why().toStdString();
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(disk.Path()));
+    // 4090 bytes of earlier lines: the next line starts in the file's last page, which has room
+    // for only part of it.
+    QFile file(QString::fromLatin1(ExportFileName));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray earlier = QByteArray(4088, 'x') + "\r\n";
+    file.write(earlier);
+    file.close();
+    ASSERT_TRUE(disk.Fill());
+
+    const DecodedRecord r = Record(0.12, MeasurementKind::DoseRate, 9, 5, 7, true, 55.75f, 37.6f);
+    TExportLines lines;
+    const TSlotAction append = lines.Action();
+    for (int i = 0; i < 3; ++i)
+        append(r);
+    EXPECT_EQ(lines.NotWritten, 3);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), earlier);
+    file.close();
+    LanguageIndex = 1;
+    EXPECT_EQ(lines.LostText(), QStringLiteral("Lines not written to archive.txt: 3 (the disk is "
+                                               "full or the file cannot be written)."));
+    LanguageIndex = 0;
+
+    disk.Empty();
+    TExportLines later;
+    later.Action()(r);
+    EXPECT_EQ(later.NotWritten, 0);
+    EXPECT_EQ(later.LostText(), std::nullopt);
+    EXPECT_EQ(QFileInfo(file).size(), earlier.size() + qint64(ExportLine(r).size()));
     QDir::setCurrent(before);
 }
 

@@ -198,6 +198,17 @@ TEST_F(ArchiveTab, EmptyPageAndEmptyArchive) {
     EXPECT_EQ(form->Edit6->text(), QStringLiteral("1 / 1"));
 }
 
+// archive.txt that takes no line (here a folder of that name; a full disk alike): the read is
+// shown as ever, and the operator is told once how many lines were lost.
+TEST_F(ArchiveTab, LinesTheExportFileDidNotTakeAreToldOnce) {
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("archive.txt")));
+    Button4Click(*form);
+    EXPECT_EQ(Status(), QStringLiteral("Прочитано"));
+    EXPECT_EQ(Cell(form->StringGrid3, 0, 1), QStringLiteral("1"));
+    EXPECT_EQ(messages, QStringList{QStringLiteral("Не записано в archive.txt строк: 301 (диск "
+                                                   "полон или файл недоступен для записи).")});
+}
+
 TEST_F(ArchiveTab, AbandonedReadLeavesNothingShown) {
     Button4Click(*form);
     ASSERT_TRUE(ArchiveLoaded);
@@ -244,24 +255,42 @@ TCellPaint PaintCell(TForm1& form, int col, int row) {
     return p;
 }
 
-TEST_F(ArchiveTab, DamagedAnswerIsCountedMarkedAndReported) {
-    // Between exchanges the read lets timers run: spoil the answer for slot 11 (n = 12) once.
-    bool armed = false;
+// A damaged answer for slot 12 in every read from the start: the read starts over twice, saying
+// so, then keeps the last read, marks the slot and says from where the numbering may be shifted.
+TEST_F(ArchiveTab, ReadThatNeverGoesCleanIsShownMarkedAndReported) {
+    // Between exchanges the read lets timers run: spoil the answer for slot 12 in each read.
+    int armed = 0;
+    bool waiting = true;
+    QStringList statuses;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if (!armed && Model().ArchivePosition() == 11) {
+        if (statuses.isEmpty() || statuses.last() != Status()) statuses << Status();
+        const int position = Model().ArchivePosition();
+        if (waiting && position == 11) {
             device->Faults().SetNext(TFault::CorruptPayload, 1);
-            armed = true;
+            ++armed;
+            waiting = false;
+        } else if (position < 11) {
+            waiting = true;
         }
     });
     watch.start(0);
     Button4Click(*form);
     watch.stop();
-    ASSERT_TRUE(armed);
-    EXPECT_EQ(Status(), QStringLiteral("Прочитано"));
+    ASSERT_EQ(armed, ArchiveReadAttempts);
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Повторное чтение (2)")))
+        << statuses.join('|').toStdString();
+    EXPECT_TRUE(statuses.contains(QStringLiteral("Повторное чтение (3)")))
+        << statuses.join('|').toStdString();
+    EXPECT_EQ(Status(), QStringLiteral("Архив прочитан с ошибками"));
+    EXPECT_TRUE(ArchiveLoaded);
+    EXPECT_EQ(ExportLines(), 301) << "archive.txt still gets the read";
     ASSERT_EQ(messages.size(), 1);
-    EXPECT_EQ(messages[0], QStringLiteral("Повреждённые ответы: 1 (записи 12). Эти строки могут "
-                                          "повторять предыдущую запись."));
+    EXPECT_EQ(messages[0],
+              QStringLiteral("Архив прочитан с ошибками: ни одно из 3 чтений не прошло без сбоя "
+                             "связи. Начиная с записи 12 нумерация может быть сдвинута: запись "
+                             "может стоять под чужим номером.\nПовреждённые ответы: 1 (записи "
+                             "12). Эти строки могут повторять предыдущую запись."));
     TStringGrid* grid = form->StringGrid3;
     EXPECT_EQ(Cell(grid, 2, 12), Cell(grid, 2, 11)) << "the record before it, once more";
     EXPECT_EQ(Cell(grid, 0, 13), QStringLiteral("13"));

@@ -72,6 +72,7 @@ TEST(CtlUsage, MistakesExitWithTwoAndOneLineBeforeAnyPortIsTouched) {
         {"address", "set", "module3", "123456"},
         {"address", "set", "console", "xyz"},
         {"clock", "show", "extra"},
+        {"--wire-log", "no/such/folder/wire.log", "status"}, // as for halvex
     };
     for (const QStringList& args : cases) {
         TCtl p(dir.path(), args);
@@ -235,4 +236,24 @@ TEST_F(CtlAgainstSim, AnArchiveReadTheDeviceBreaksOffWritesNothing) {
     EXPECT_EQ(Err.count('\n'), 1);
     EXPECT_EQ(ReadFile(Dir.path() + "/a.json"), "earlier file");
     EXPECT_EQ(QDir(Dir.path()).entryList(QDir::Files), QStringList{"a.json"});
+}
+
+TEST_F(CtlAgainstSim, AnArchiveReadThatCannotBeTrustedWritesNoFileUnlessAccepted) {
+    // One reply in a hundred is lost after the device has answered: no read from the start goes
+    // without a failure, and the kept one may stand shifted.
+    StartSim({"--fault", "cut=0.01,0", "--seed", "5"});
+    EXPECT_EQ(Run({"--port", "3", "archive", "read", "--csv", "a.csv", "--txt"}), 1);
+    EXPECT_TRUE(Err.startsWith("halvexctl: COM3: Archive read with errors: none of 3 reads went "
+                               "without a link failure. From record "))
+        << Err.toStdString();
+    EXPECT_TRUE(Err.contains("halvexctl: no CSV, JSON or GPX written from a read that cannot be "
+                             "trusted (--accept-errors writes them anyway)\n"))
+        << Err.toStdString();
+    EXPECT_FALSE(QFile::exists(Dir.path() + "/a.csv"));
+    EXPECT_GT(ReadFile(Dir.path() + "/archive.txt").count("\r\n"), 0) << "archive.txt as the tab";
+
+    EXPECT_EQ(Run({"--port", "3", "archive", "read", "--csv", "a.csv", "--accept-errors"}), 0)
+        << Err.toStdString();
+    EXPECT_TRUE(Err.startsWith("halvexctl: COM3: Archive read with errors: ")) << Err.toStdString();
+    EXPECT_TRUE(ReadFile(Dir.path() + "/a.csv").startsWith("slot,page,time,"));
 }

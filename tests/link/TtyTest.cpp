@@ -11,6 +11,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -73,7 +75,8 @@ struct TOtherProcess {
     template <class F> explicit TOtherProcess(F first) {
         if (Pid == 0) {
             first();
-            for (;;) pause();
+            for (;;)
+                pause();
         }
     }
     ~TOtherProcess() { End(); }
@@ -216,7 +219,8 @@ TEST_F(Tty, APortHeldByAnotherProcessNamesItAndTheBrailleServiceByItsName) {
         const char* Russian;
     } cases[] = {
         {"minicom", "in use by another program (minicom, pid ", "занят другой программой (minicom"},
-        {"brltty", "held by the braille display service brltty", "службой брайлевских дисплеев brltty"},
+        {"brltty", "held by the braille display service brltty",
+         "службой брайлевских дисплеев brltty"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -291,6 +295,91 @@ TEST_F(Tty, PortUnderALiveProgramsLockIsLeftAlone) {
     ASSERT_NE(OpenPort(4), nullptr) << LastOpenProblem.English;
     EXPECT_EQ(ReadAll(pty.LockPath()), LockText(getpid()));
     ::close(held);
+}
+
+// Lock files in the older binary convention name their holder too; a lock whose content is no
+// process id at all cannot be judged left over, so the port is left alone and the reason names it.
+TEST_F(Tty, LockFilesOfEitherConventionAndOfUnknownForm) {
+    TPty pty;
+    ASSERT_TRUE(pty.Enter(ports.Entry(4)));
+    TOtherProcess live;
+    long gone = 0;
+    {
+        TOtherProcess ended;
+        gone = ended.Pid;
+    }
+    auto binary = [](long pid) {
+        const int32_t id = int32_t(pid);
+        return QByteArray(reinterpret_cast<const char*>(&id), sizeof id);
+    };
+    const QString path = pty.LockPath();
+    const struct {
+        const char* name;
+        QByteArray content;
+        QString problem; // empty: the lock is taken over
+    } cases[] = {
+        {"binary, live holder", binary(live.Pid),
+         QStringLiteral(": in use by another program (pid %1)").arg(live.Pid)},
+        {"binary, holder gone", binary(gone), QString()},
+        {"text without padding, live holder", QByteArray::number(qlonglong(live.Pid)),
+         QStringLiteral(": in use by another program (pid %1)").arg(live.Pid)},
+        {"text, holder gone", LockText(gone), QString()},
+        {"text with the holder's name after it",
+         QByteArray::number(qlonglong(live.Pid)) + " tool\n",
+         QStringLiteral(": in use by another program (pid %1)").arg(live.Pid)},
+        {"no process id", "serial tool\n", ": locked by " + path},
+        {"empty", "", ": locked by " + path},
+        {"zero", LockText(0), ": locked by " + path},
+    };
+    LanguageIndex = 1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile lock(path);
+        ASSERT_TRUE(lock.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        lock.write(c.content);
+        lock.close();
+        TSerialPort* port = OpenPort(4);
+        if (c.problem.isEmpty()) {
+            EXPECT_NE(port, nullptr) << LastOpenProblem.English;
+            EXPECT_EQ(ReadAll(path), LockText(getpid()));
+        } else {
+            EXPECT_EQ(port, nullptr);
+            EXPECT_EQ(OpenProblemText(), ports.Entry(4) + c.problem);
+            EXPECT_EQ(ReadAll(path), c.content);
+        }
+        ClosePort();
+        QFile::remove(path);
+    }
+    LanguageIndex = 0;
+}
+
+// Another reader of the same tty may take the bytes between our poll and our read: the read then
+// finds nothing, which is no hang-up. Only a line that is really gone stops the port.
+TEST_F(Tty, BytesAnotherReaderTookAreNoHangUp) {
+    TPty pty;
+    ASSERT_TRUE(pty.Enter(ports.Entry(7)));
+    ASSERT_NE(OpenPort(7), nullptr);
+    const int thief = pty.OpenSlave();
+    ASSERT_GE(thief, 0);
+    std::atomic<bool> stop{false};
+    std::thread taker([&] {
+        char bytes[64];
+        while (!stop)
+            if (::read(thief, bytes, sizeof bytes) <= 0) std::this_thread::yield();
+    });
+    uint8_t got[16];
+    for (int i = 0; i < 400 && !Link.PortHandle->HungUp(); ++i) {
+        ASSERT_EQ(::write(pty.Master, "x", 1), 1);
+        Link.PortHandle->Read(got, sizeof got, 2);
+    }
+    stop = true;
+    taker.join();
+    EXPECT_FALSE(Link.PortHandle->HungUp());
+    ::close(thief);
+    pty.CloseMaster();
+    Link.PortHandle->Read(got, sizeof got, 200);
+    EXPECT_TRUE(Link.PortHandle->HungUp());
+    ClosePort();
 }
 
 TEST_F(Tty, LockFileNamesFollowThePortFoldersLink) {

@@ -45,7 +45,14 @@ TEST_F(SettingsCompose, ThresholdsAreCheckedInTheTabsOrder) {
         {"10000001", "5", 1, TooLarge, 1, 2}, // the Russian text in every language
         {"3.00E-01", "1.00E+01", 0, "", 0.3f, 10},
         {" 2.5e3 ", "+.5", 0, "", 2500, 0.5f},
-        {"1e-400", "0", 0, "", 0, 0},
+        {"0", "0.0e5", 0, "", 0, 0}, // typed as 0: the alarm off, as asked
+        {"+0", "5", 0, "", 0, 5},
+        // A number typed as other than zero that a 32-bit float holds as 0 or -0.
+        {"1e-50", "5", 0, OutOfRangeRu, 1, 2},
+        {"1e-400", "5", 1, OutOfRangeEn, 1, 2},
+        {"3", "-0", 0, OutOfRangeRu, 3, 2},
+        {"-0.0", "5", 1, OutOfRangeEn, 1, 2},
+        {"1e-45", "5", 0, "", 1e-45f, 5}, // the smallest the float holds still goes out
         // Refused, not skipped: a write that went ahead would report the old value as written.
         {"-5", "5", 0, OutOfRangeRu, 1, 2},
         {"-5", "5", 1, OutOfRangeEn, 1, 2},

@@ -59,8 +59,19 @@ TEST(SettingsDisplay, OptionBitsPickItemsAndTicks) {
     }
 }
 
-TEST(SettingsDisplay, BrightnessIsHeldWithinTheTrackBar) {
-    for (auto [level, shown] : {std::pair{4, 4}, {10, 10}, {11, 10}, {100, 10}, {255, 10}}) {
+// Positions come as read; a unit that reports its own scale (position x 25) gets the position
+// back, so that the next write sends what it holds rather than 250.
+TEST(SettingsDisplay, BrightnessIsThePositionOfTheTrackBar) {
+    for (auto [level, shown] : {std::pair{0, 0},
+                                {4, 4},
+                                {10, 10},
+                                {11, 0},
+                                {12, 0},
+                                {13, 1},
+                                {75, 3},
+                                {100, 4},
+                                {250, 10},
+                                {255, 10}}) {
         TDeviceSettings s = Sample();
         s.Brightness = static_cast<uint8_t>(level);
         EXPECT_EQ(DescribeSettings(s).Brightness, shown) << level;

@@ -73,7 +73,7 @@ TEST_F(SettingsRead, FillsTheTabFromTheDevice) {
 }
 
 TEST_F(SettingsRead, OutOfRangeBytesStayInsideTheControls) {
-    DeviceSide().Brightness = 100;
+    DeviceSide().Brightness = 255; // the unit's own scale: position 255 / 25, held to the bar
     DeviceSide().DisplayMode = 7;
     ASSERT_EQ(ReadSettings(*form), 1);
     EXPECT_EQ(form->TrackBar1->value(), 10);

@@ -174,13 +174,33 @@ TEST_F(SettingsWrite, ConsoleAddressChangeKeepsTheUnitInReach) {
 
 TEST_F(SettingsWrite, UnansweredAddressChangeStaysAtTheOldAddress) {
     const uint8_t elsewhere[3] = {0x0A, 0x0B, 0x0C}, next[3] = {0x12, 0x34, 0x56};
-    EXPECT_EQ(ChangeConsoleAddress(elsewhere, next), 0);
+    EXPECT_EQ(ChangeConsoleAddress(elsewhere, next), TAddressChange::NotTaken);
     EXPECT_TRUE(SameAddress(Link.DeviceAddress, elsewhere));
     EXPECT_TRUE(SameAddress(device->Model().Address(), HomeAddress));
     EXPECT_EQ(Panel(0), QString::fromUtf8("Ошибка связи"));
     // Given the address the unit answers at, the change goes through.
-    EXPECT_EQ(ChangeConsoleAddress(HomeAddress, next), 1);
+    EXPECT_EQ(ChangeConsoleAddress(HomeAddress, next), TAddressChange::Acknowledged);
     EXPECT_TRUE(SameAddress(Link.DeviceAddress, next));
+}
+
+// The unit took the new address but its acknowledgement was lost on the way: asked at the new
+// address it answers, so the program goes on there and says so. A unit that never got the write
+// is left where it was.
+TEST_F(SettingsWrite, AddressChangeWhoseAcknowledgementWasLost) {
+    const uint8_t next[3] = {0x12, 0x34, 0x56};
+    form->Edit2->setText("123456");
+    device->Faults().SetNext(TFault::CutReply, 1, 0); // taken, not a byte of the answer sent
+    Button10Click(*form);
+    EXPECT_TRUE(SameAddress(device->Model().Address(), next));
+    EXPECT_TRUE(SameAddress(Link.DeviceAddress, next));
+    EXPECT_EQ(Panel(0), QString::fromUtf8("Адрес изменён (подтверждение потеряно)"));
+    ASSERT_EQ(ReadSettings(*form), 1);
+
+    const uint8_t further[3] = {0x65, 0x43, 0x21};
+    device->Faults().SetNext(TFault::NoAnswer, 1); // the write never reached the unit
+    EXPECT_EQ(ChangeConsoleAddress(next, further), TAddressChange::NotTaken);
+    EXPECT_TRUE(SameAddress(Link.DeviceAddress, next));
+    EXPECT_TRUE(SameAddress(device->Model().Address(), next));
 }
 
 } // namespace

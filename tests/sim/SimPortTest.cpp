@@ -88,6 +88,11 @@ TEST(SimPort, EachFaultSpoilsTheReplyItsOwnWay) {
         device.Faults().SetNext(c.Fault, 1, c.Parameter);
         EXPECT_TRUE(c.Check(Exchange(port, measurement)));
         EXPECT_EQ(device.Faults().Injected(c.Fault), 1);
+        if (c.Fault == TFault::Delay) {
+            // The late reply is still on its way, as on a line: a purge drops only what came.
+            std::vector<uint8_t> late(8192);
+            EXPECT_EQ(port.Read(late.data(), int(late.size()), c.Parameter), 79);
+        }
         const std::vector<uint8_t> next = Exchange(port, measurement);
         if (c.Fault == TFault::HangUp) {
             EXPECT_TRUE(port.HungUp());

@@ -72,6 +72,9 @@ class FaultTable : public FormTest, public ::testing::WithParamInterface<TFaultR
             options.Faults[static_cast<int>(f)].Rate = GetParam().rate;
         // A cut after an intact header, where leftovers of an earlier reply could complete it.
         options.Faults[static_cast<int>(TFault::CutReply)].Parameter = 40;
+        // Late, yet within the time the link waits for a late reply: later than that, a reply
+        // still on its way meets the next exchange, which nothing on this link can tell apart.
+        options.Faults[static_cast<int>(TFault::Delay)].Parameter = DeviceAnswerMs;
         device = std::make_unique<TSimDevice>(options);
         SetPortOpener([this](uint8_t n) -> std::unique_ptr<TSerialPort> {
             if (n != 3) return nullptr;
