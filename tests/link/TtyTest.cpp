@@ -244,8 +244,9 @@ TEST_F(Tty, APortHeldByAnotherProcessNamesItAndTheBrailleServiceByItsName) {
             << LastOpenProblem.English;
         EXPECT_NE(LastOpenProblem.Russian.find(c.Russian), std::string::npos)
             << LastOpenProblem.Russian;
-        if (std::string(c.Name) == "minicom")
+        if (std::string(c.Name) == "minicom") {
             EXPECT_NE(LastOpenProblem.English.find(std::to_string(holder.Pid)), std::string::npos);
+        }
         QFile::remove(ports.Entry(6));
     }
 }
