@@ -24,7 +24,6 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://halvex.example/)
 # translations for its dialogs, and a font with Cyrillic letters on systems that have none.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(HALVEX_DEB_RUNTIME libqt6svg6 qt6-qpa-plugins qt6-translations-l10n fonts-dejavu-core)
-list(APPEND HALVEX_DEB_RUNTIME ${HALVEX_DEB_EXTRA_RUNTIME})
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${HALVEX_DEB_RUNTIME}")
 # CPack strips the programs itself and moves their debug symbols into halvex-dbgsym.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)
