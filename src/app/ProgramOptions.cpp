@@ -1,5 +1,7 @@
 #include "app/ProgramOptions.h"
 
+#include "store/StoreSession.h"
+
 #include <QCommandLineParser>
 
 namespace {
@@ -39,6 +41,11 @@ void DefineOptions(QCommandLineParser& parser) {
         QStringLiteral("FILE")));
     parser.addOption(QCommandLineOption(QStringLiteral("verbose"),
                                         QStringLiteral("Diagnostics on standard error.")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("store"), QString::fromLatin1(StoreOptionHelp()), QStringLiteral("FILE")));
+    parser.addOption(QCommandLineOption(QStringLiteral("no-store"),
+                                        QStringLiteral("Keep no records of this run in the "
+                                                       "records store.")));
     auto hidden = [&](const char* name, bool value) {
         QCommandLineOption o(QString::fromLatin1(name), QString(),
                              value ? QStringLiteral("value") : QString());
@@ -89,6 +96,15 @@ bool ParseProgramOptions(const QStringList& arguments, TProgramOptions& options,
             return false;
         }
     }
+    o.Store.Off = parser.isSet(QStringLiteral("no-store"));
+    if (parser.isSet(QStringLiteral("store"))) {
+        o.Store.File = parser.values(QStringLiteral("store")).last();
+        if (o.Store.File.isEmpty() || o.Store.Off) {
+            error = o.Store.Off ? QStringLiteral("--store and --no-store exclude each other.")
+                                : QStringLiteral("--store needs a file name.");
+            return false;
+        }
+    }
     options = o;
     return true;
 }
@@ -109,8 +125,8 @@ QString ProgramUsage() {
     DefineOptions(parser);
     QString text = parser.helpText();
     text.replace(QStringLiteral("<executable_name>"), QStringLiteral("halvex"));
-    text += QStringLiteral(
-        "\nQt's own options (-platform NAME, -style NAME ...) are also accepted.\n");
+    text +=
+        QStringLiteral("\nQt's own options (-platform NAME, -style NAME ...) are also accepted.\n");
     return text + PortNamingHelp();
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "store/StoreSession.h"
+
 struct TProgramOptions {
     bool Help = false;
     bool Version = false;
@@ -13,6 +15,7 @@ struct TProgramOptions {
     std::optional<uint8_t> Language; // --language: LanguageIndex for this run only
     QString WireLog;                 // --wire-log FILE
     bool Verbose = false;
+    TStoreChoice Store; // --store FILE, --no-store
 };
 
 // `arguments` as the process got them, program name first. Qt's own options (-platform, -style

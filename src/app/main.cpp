@@ -13,6 +13,7 @@
 #include "connection/Startup.h"
 #include "link/SerialLink.h"
 #include "link/WireLog.h"
+#include "store/StoreSession.h"
 #include "ui/Forms.h"
 #include "ui/LanguageSwitch.h"
 #include "ui/Widgets.h"
@@ -79,6 +80,19 @@ void CloseOnSignals() {
         sigaction(s, &sa, nullptr);
 }
 
+// A store problem shows in the status bar; the first one also in a message box.
+void OpenWindowStore(const TStoreChoice& choice) {
+    SetStoreProblemSink([](const TStoreProblem& problem) {
+        static bool told = false;
+        const QString& text = problem.Text(LanguageIndex == 1);
+        Note(problem.English);
+        Form1->StatusBar1->SetPanelText(0, text);
+        if (!told) ShowMessage(text);
+        told = true;
+    });
+    OpenRunStore(choice);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -134,6 +148,7 @@ int main(int argc, char** argv) {
              .arg(QStringLiteral(HALVEX_VERSION), QString::fromStdString(PortFolder()),
                   LanguageFilePath()));
     CreateForms();
+    OpenWindowStore(options.Store);
     CloseOnSignals();
     Note(QStringLiteral("main window created; SIGINT, SIGTERM and SIGHUP close it"));
     try {
@@ -143,5 +158,6 @@ int main(int argc, char** argv) {
     } catch (...) {
         THalvexApplication::Report(QString());
     }
+    CloseRunStore();
     return 0;
 }

@@ -19,6 +19,19 @@ float ExportValue(const DecodedRecord& r) {
     return float(r.Value);
 }
 
+bool LeapYear(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+std::string OffsetText(int offset) {
+    char buf[16];
+    const int a = offset < 0 ? -offset : offset;
+    std::snprintf(buf, sizeof buf, "%c%02d:%02d", offset < 0 ? '-' : '+', a / 3600, a % 3600 / 60);
+    return buf;
+}
+
+} // namespace
+
 const char* KindName(MeasurementKind kind) {
     switch (kind) {
     case MeasurementKind::DoseRate:
@@ -46,18 +59,6 @@ const char* UnitName(MeasurementKind kind) {
     return "";
 }
 
-// The record's own fields, unconverted and unchecked: a damaged field stays visible as it came.
-std::string FieldTime(const DecodedRecord& r) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", r.Year, r.Month, r.Day, r.Hours,
-                  r.Minutes, r.Seconds);
-    return buf;
-}
-
-bool LeapYear(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
 bool PossibleDate(const DecodedRecord& r) {
     static const int days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     if (r.Month < 1 || r.Month > 12) return false;
@@ -70,10 +71,30 @@ bool PossiblePlace(const DecodedRecord& r) {
            std::fabs(r.Latitude) <= 90.0f && std::fabs(r.Longitude) <= 180.0f;
 }
 
-// The record's local time as UTC, by the PC's time-zone rules for that date; false when the C
-// library cannot place it.
-bool UtcTime(const DecodedRecord& r, std::string& text) {
-    const std::time_t t = RecordLocalTime(r);
+// The record's own fields, unconverted and unchecked: a damaged field stays visible as it came.
+std::string ExportTime(const TExportRecord& e) {
+    const DecodedRecord& r = e.Record;
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", r.Year, r.Month, r.Day, r.Hours,
+                  r.Minutes, r.Seconds);
+    return e.UtcOffset ? buf + OffsetText(*e.UtcOffset) : buf;
+}
+
+bool ExportUtc(const TExportRecord& e, std::string& text) {
+    const DecodedRecord& r = e.Record;
+    std::time_t t;
+    if (e.UtcOffset) {
+        std::tm fields{};
+        fields.tm_sec = r.Seconds;
+        fields.tm_min = r.Minutes;
+        fields.tm_hour = r.Hours;
+        fields.tm_mday = r.Day;
+        fields.tm_mon = r.Month - 1;
+        fields.tm_year = r.Year - 1900;
+        t = timegm(&fields) - *e.UtcOffset;
+    } else {
+        t = RecordLocalTime(r);
+    }
     std::tm utc{};
     if (t == std::time_t(-1) || !gmtime_r(&t, &utc)) return false;
     char buf[64];
@@ -83,23 +104,23 @@ bool UtcTime(const DecodedRecord& r, std::string& text) {
     return true;
 }
 
-} // namespace
-
 std::vector<TExportRecord> ArchiveExportRecords() {
     std::vector<TExportRecord> records;
     ScanArchive(1,
                 [&records](const DecodedRecord& r) {
-                    if (r.Usable) records.push_back({r, r.Page});
+                    if (r.Usable) records.push_back({r, r.Page, {}, {}});
                 },
                 {});
     return records;
 }
 
-std::string ArchiveCsv(const std::vector<TExportRecord>& records) {
-    std::string out = "slot,page,time,kind,value,unit,latitude,longitude\r\n";
+std::string ArchiveCsv(const std::vector<TExportRecord>& records, bool withDevice) {
+    std::string out = withDevice ? "device," : "";
+    out += "slot,page,time,kind,value,unit,latitude,longitude\r\n";
     for (const TExportRecord& e : records) {
         const DecodedRecord& r = e.Record;
-        out += std::to_string(r.Slot) + ',' + std::to_string(e.Page) + ',' + FieldTime(r) + ',' +
+        if (withDevice) out += e.Device + ',';
+        out += std::to_string(r.Slot) + ',' + std::to_string(e.Page) + ',' + ExportTime(e) + ',' +
                KindName(r.Kind) + ',' + ShortestFloatText(ExportValue(r)) + ',' + UnitName(r.Kind) +
                ',';
         // No field holds a comma, quote or line break, so none needs quoting.
@@ -112,19 +133,23 @@ std::string ArchiveCsv(const std::vector<TExportRecord>& records) {
     return out;
 }
 
-std::string ArchiveJson(const std::vector<TExportRecord>& records) {
+std::string JsonMembers(const TExportRecord& e, bool withDevice) {
+    const DecodedRecord& r = e.Record;
+    return (withDevice ? "\"device\": \"" + e.Device + "\", " : std::string()) +
+           "\"slot\": " + std::to_string(r.Slot) + ", \"page\": " + std::to_string(e.Page) +
+           ", \"time\": \"" + ExportTime(e) + "\", \"kind\": \"" + KindName(r.Kind) +
+           "\", \"value\": " + JsonNumber(ExportValue(r)) + ", \"unit\": \"" + UnitName(r.Kind) +
+           "\", \"latitude\": " + (r.HasCoordinates ? JsonNumber(r.Latitude) : "null") +
+           ", \"longitude\": " + (r.HasCoordinates ? JsonNumber(r.Longitude) : "null");
+}
+
+std::string ArchiveJson(const std::vector<TExportRecord>& records, bool withDevice) {
     std::string out = "[";
     const char* separator = "\n";
     for (const TExportRecord& e : records) {
-        const DecodedRecord& r = e.Record;
         out += separator;
         separator = ",\n";
-        out += "  {\"slot\": " + std::to_string(r.Slot) + ", \"page\": " + std::to_string(e.Page) +
-               ", \"time\": \"" + FieldTime(r) + "\", \"kind\": \"" + KindName(r.Kind) +
-               "\", \"value\": " + JsonNumber(ExportValue(r)) + ", \"unit\": \"" +
-               UnitName(r.Kind) +
-               "\", \"latitude\": " + (r.HasCoordinates ? JsonNumber(r.Latitude) : "null") +
-               ", \"longitude\": " + (r.HasCoordinates ? JsonNumber(r.Longitude) : "null") + "}";
+        out += "  {" + JsonMembers(e, withDevice) + "}";
     }
     out += records.empty() ? "]\n" : "\n]\n";
     return out;
@@ -139,16 +164,16 @@ std::string ArchiveGpx(const std::vector<TExportRecord>& records, int& skipped) 
         const DecodedRecord& r = e.Record;
         if (!r.HasCoordinates) continue;
         std::string utc;
-        if (!PossibleDate(r) || !PossiblePlace(r) || !UtcTime(r, utc)) {
+        if (!PossibleDate(r) || !PossiblePlace(r) || !ExportUtc(e, utc)) {
             ++skipped;
             continue;
         }
         // The schema fixes the order of a waypoint's elements: time, then name, then desc.
         out += "  <wpt lat=\"" + ShortestFloatText(r.Latitude, true) + "\" lon=\"" +
                ShortestFloatText(r.Longitude, true) + "\">\n    <time>" + utc +
-               "</time>\n    <name>slot " + std::to_string(r.Slot) + "</name>\n    <desc>" +
-               ShortestFloatText(ExportValue(r)) + ' ' + UnitName(r.Kind) + ' ' + KindName(r.Kind) +
-               "</desc>\n  </wpt>\n";
+               "</time>\n    <name>" + (e.Device.empty() ? "" : e.Device + ' ') + "slot " +
+               std::to_string(r.Slot) + "</name>\n    <desc>" + ShortestFloatText(ExportValue(r)) +
+               ' ' + UnitName(r.Kind) + ' ' + KindName(r.Kind) + "</desc>\n  </wpt>\n";
     }
     out += "</gpx>\n";
     return out;

@@ -30,10 +30,13 @@ TWorkingTime WorkingTime(int32_t seconds) {
 }
 
 DecodedRecord DecodeSlot(int i) {
+    if (i < 0 || i >= ArchiveSlotCount) return DecodedRecord();
+    return DecodeRecordBytes(ArchiveBuffer + size_t(i) * ArchiveSlotSize, i + 1);
+}
+
+DecodedRecord DecodeRecordBytes(const uint8_t* s, int slot) {
     DecodedRecord r;
-    if (i < 0 || i >= ArchiveSlotCount) return r;
-    const uint8_t* s = ArchiveBuffer + size_t(i) * ArchiveSlotSize;
-    r.Slot = i + 1;
+    r.Slot = slot;
     r.Latitude = FloatAt(s);
     r.Longitude = FloatAt(s + 4);
     r.Value = double(FloatAt(s + 8)) * 1000000.0;

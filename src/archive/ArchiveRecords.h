@@ -62,6 +62,8 @@ extern bool ArchiveLoaded; // the last read filled all 902 slots
 
 // Slot i (0..901) decoded: value, kind, flags, fields. Time and ChartTime are left to the scan.
 DecodedRecord DecodeSlot(int i);
+// The same for 18 bytes held elsewhere (the records store), numbered `slot`.
+DecodedRecord DecodeRecordBytes(const uint8_t* bytes, int slot);
 // All 18 bytes zero; i = 902 is the zero tail and always empty.
 bool IsEmptySlot(int i);
 // The time stamp of a record's fields as local time; the record's own date decides whether

@@ -65,6 +65,7 @@ bool ReadFromStart(int attempt, bool last, const TArchiveReadHooks& hooks,
         if (hooks.Progress) hooks.Progress(position, stored, result.Failures);
         if (stored == ArchiveSlotCount) break;
     }
+    result.Filled = stored;
     result.Completed = stored == ArchiveSlotCount;
     return true;
 }

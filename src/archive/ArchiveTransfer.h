@@ -20,6 +20,7 @@ struct TArchiveReadResult {
     // under another slot's number. 0 otherwise.
     int ShiftedFrom = 0;
     int Attempts = 0;         // reads from the start made, 1..ArchiveReadAttempts
+    int Filled = 0;           // slots the kept read filled, from the first on
     int Failures = 0;         // failed exchanges of the kept read, damaged answers included
     std::vector<int> Damaged; // slot numbers (1..902) the kept read filled from a damaged answer
 };

@@ -7,10 +7,13 @@
 #include "archive/ArchiveText.h"
 #include "archive/ArchiveTransfer.h"
 #include "base/Language.h"
+#include "link/Catalogue.h"
+#include "link/ObjectRequests.h"
+#include "store/StoreSession.h"
 #include "ui/Connect.h"
 #include "ui/Forms.h"
 
-#include <QFileInfo>
+#include <QFile>
 #include <QMessageBox>
 #include <qcustomplot.h>
 
@@ -31,10 +34,11 @@ void ClearChart(TForm1& form) {
 
 } // namespace
 
-void Button4Click(TForm1& form) {
-    if (ArchiveBusy()) return;
+// "Read archive": true when the read completed and a records store, when there is one, took it.
+static bool ReadArchiveInWindow(TForm1& form) {
     TArchiveReadResult result;
     TExportLines lines;
+    bool kept = false;
     bool closing = false;
     {
         TBusyGuard guard(form);
@@ -83,10 +87,12 @@ void Button4Click(TForm1& form) {
         } else {
             SetStatus(form, "Ошибка чтения", "Connection error");
         }
+        // archive.txt has its lines already: whatever the store meets, they are not lost.
+        kept = StoreArchiveCopy(result).has_value() || !RecordsStore;
         UpdatePageControls(form);
         closing = guard.ClosePending;
     }
-    if (!result.Completed || closing) return;
+    if (!result.Completed || closing) return result.Completed && kept;
     // One message for what the operator must know of this read. A trusted read met no damaged
     // answer; an untrusted one names what it met.
     QStringList told;
@@ -95,17 +101,31 @@ void Button4Click(TForm1& form) {
             told << *text;
     if (auto text = lines.LostText()) told << *text;
     if (!told.isEmpty()) ShowMessage(told.join(QStringLiteral("\n\n")));
+    return kept;
 }
 
-bool AskEraseArchive(QWidget* parent) {
+void Button4Click(TForm1& form) {
+    if (ArchiveBusy()) return;
+    ReadArchiveInWindow(form);
+}
+
+TEraseAnswer AskEraseArchive(QWidget* parent, int64_t unstored) {
     const bool english = LanguageIndex == 1;
     QMessageBox box(parent);
-    box.setIcon(QMessageBox::Question);
+    box.setIcon(unstored > 0 ? QMessageBox::Warning : QMessageBox::Question);
     box.setWindowTitle(QStringLiteral("Halvex"));
-    box.setText(english ? QStringLiteral("Erase the device archive? The records cannot be "
-                                         "recovered.")
-                        : QStringLiteral("Стереть архив прибора? Записи будут удалены без "
-                                         "возможности восстановления."));
+    const QString question = english ? QStringLiteral("Erase the device archive? The records "
+                                                      "cannot be recovered.")
+                                     : QStringLiteral("Стереть архив прибора? Записи будут удалены "
+                                                      "без возможности восстановления.");
+    box.setText(unstored > 0
+                    ? UnstoredRecordsText(unstored, english) + QStringLiteral("\n\n") + question
+                    : question);
+    QPushButton* readFirst = unstored > 0
+                                 ? box.addButton(english ? QStringLiteral("Read, then erase")
+                                                         : QStringLiteral("Прочитать и стереть"),
+                                                 QMessageBox::ActionRole)
+                                 : nullptr;
     QPushButton* yes =
         box.addButton(english ? QStringLiteral("Yes") : QStringLiteral("Да"), QMessageBox::YesRole);
     QPushButton* no =
@@ -113,15 +133,44 @@ bool AskEraseArchive(QWidget* parent) {
     box.setDefaultButton(no);
     box.setEscapeButton(no);
     box.exec();
-    return box.clickedButton() == yes;
+    if (box.clickedButton() == yes) return TEraseAnswer::Yes;
+    if (readFirst && box.clickedButton() == readFirst) return TEraseAnswer::ReadFirst;
+    return TEraseAnswer::No;
+}
+
+bool AskEraseArchive(QWidget* parent) {
+    return AskEraseArchive(parent, 0) == TEraseAnswer::Yes;
 }
 
 void Button5Click(TForm1& form) {
     if (ArchiveBusy()) return;
-    if (!AskEraseArchive(&form)) return;
+    // With a records store, the device's record count, read fresh, tells whether the store holds
+    // every record the erase would take.
+    std::optional<uint32_t> deviceRecords;
+    std::optional<int64_t> missing;
+    if (RecordsStore && ReadObject(Obj::MeasurementData) == 1) {
+        deviceRecords = MeasurementData.RecordCount;
+        missing = RecordsNotInStore(*deviceRecords);
+    }
+    switch (AskEraseArchive(&form, missing.value_or(0))) {
+    case TEraseAnswer::No:
+        return;
+    case TEraseAnswer::ReadFirst:
+        if (!ReadArchiveInWindow(form)) return;
+        missing = RecordsNotInStore(*deviceRecords);
+        if (missing.value_or(0) > 0) {
+            ShowMessage(UnstoredRecordsText(*missing, LanguageIndex == 1));
+            return;
+        }
+        break;
+    case TEraseAnswer::Yes:
+        break;
+    }
     TBusyGuard guard(form);
     ClearChart(form);
-    if (!EraseArchive()) {
+    const bool erased = EraseArchive();
+    StoreEraseEvent(erased, deviceRecords, missing);
+    if (!erased) {
         SetStatus(form, QStringLiteral("Ошибка связи "));
         return;
     }
@@ -136,16 +185,12 @@ void Button5Click(TForm1& form) {
 }
 
 void ExportArchive(const QString& path) {
-    const std::vector<TExportRecord> records = ArchiveExportRecords();
-    const QString suffix = QFileInfo(path).suffix().toLower();
     int skipped = 0;
-    const std::string content = suffix == QLatin1String("json")  ? ArchiveJson(records)
-                                : suffix == QLatin1String("gpx") ? ArchiveGpx(records, skipped)
-                                                                 : ArchiveCsv(records);
-    if (!WriteFileTelling(path, content)) return;
+    const TExportFormat format = ExportFormatOfName(QFile::encodeName(path).toStdString());
+    if (!WriteFileTelling(path, ExportFile(format, ArchiveExportRecords(), false, skipped))) return;
     if (skipped > 0)
-        ShowMessage(MenuText("Не вошли в GPX (невозможная дата или координаты): %1",
-                             "Left out of the GPX file (impossible date or coordinates): %1")
+        ShowMessage(MenuText("Не вошли в файл (невозможная дата или координаты): %1",
+                             "Left out of the file (impossible date or coordinates): %1")
                         .arg(skipped));
 }
 
@@ -154,10 +199,13 @@ std::vector<TMenuEntry> ArchiveMenu(TForm1& form, QWidget* shown) {
     // During a read the copy is half new, half zero; it is only worth a file once complete.
     if (ArchiveLoaded && !ArchiveBusy())
         entries.push_back(
-            {MenuText("Экспорт архива (CSV / JSON / GPX)…", "Export archive (CSV / JSON / GPX)…"),
+            {MenuText("Экспорт архива (CSV / JSON / GPX / GeoJSON / KML)…",
+                      "Export archive (CSV / JSON / GPX / GeoJSON / KML)…"),
              [&form] {
                  const QString path = AskSaveFileName(
-                     &form, QStringLiteral("CSV (*.csv);;JSON (*.json);;GPX (*.gpx)"),
+                     &form,
+                     QStringLiteral("CSV (*.csv);;JSON (*.json);;GPX (*.gpx);;GeoJSON "
+                                    "(*.geojson);;KML (*.kml)"),
                      QStringLiteral("csv"));
                  if (!path.isEmpty() && ArchiveLoaded && !ArchiveBusy()) ExportArchive(path);
              }});

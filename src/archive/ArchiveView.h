@@ -2,6 +2,7 @@
 // The archive tab: read, erase and export; the pages are shown by ArchivePageView.h.
 #include "ui/ContextMenu.h"
 
+#include <cstdint>
 #include <vector>
 
 class QWidget;
@@ -15,10 +16,14 @@ void Button5Click(TForm1& form); // erase the archive
 
 // The question before the erase; true only for "Yes". Shown as a modal box on `parent`.
 bool AskEraseArchive(QWidget* parent);
+// The same when the records store lacks `unstored` (> 0) of the device's records: the box says
+// so first and offers to read the archive before the erase.
+enum class TEraseAnswer { No, Yes, ReadFirst };
+TEraseAnswer AskEraseArchive(QWidget* parent, int64_t unstored);
 
 // Right click on the record table or the chart (`shown`): it as PNG, and once a complete read is
-// loaded the whole archive copy as CSV, JSON or GPX.
+// loaded the whole archive copy as CSV, JSON, GPX, GeoJSON or KML.
 std::vector<TMenuEntry> ArchiveMenu(TForm1& form, QWidget* shown);
-// Writes the archive copy to `path`, the format by its suffix (.json, .gpx, else CSV); failures
-// and GPX records left out are told to the operator.
+// Writes the archive copy to `path`, the format by its suffix (.json, .gpx, .geojson, .kml, else
+// CSV); failures and records left out of a map format are told to the operator.
 void ExportArchive(const QString& path);

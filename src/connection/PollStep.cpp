@@ -4,6 +4,7 @@
 #include "connection/ClockSync.h"
 #include "link/Catalogue.h"
 #include "link/ObjectRequests.h"
+#include "store/StoreSession.h"
 
 static bool ReadStepObject(const TPollStep& step, uint8_t index) {
     const bool delivered = ReadObject(index) == 1;
@@ -13,19 +14,28 @@ static bool ReadStepObject(const TPollStep& step, uint8_t index) {
 
 void PollBatteriesStep(const TPollStep& step) {
     for (uint8_t index : {Obj::DetectorBattery, Obj::ConsoleBattery})
-        if (ReadStepObject(step, index) && step.BatteryRead) step.BatteryRead(index);
+        if (ReadStepObject(step, index)) {
+            if (step.BatteryRead) step.BatteryRead(index);
+            StoreBattery(index);
+        }
 }
 
 void PollMeasurementStep(const TPollStep& step) {
     if (ReadStepObject(step, Obj::MeasurementData)) {
         const TMeasurementData& m = MeasurementData;
+        const int64_t now = NowSeconds();
         if (step.SyncClock &&
-            DeviceClockOutOfStep(NowSeconds(), m.ClockHours, m.ClockMinutes, m.ClockSeconds)) {
+            DeviceClockOutOfStep(now, m.ClockHours, m.ClockMinutes, m.ClockSeconds)) {
             // The values of a device whose clock is off wait for the next step.
-            WriteDeviceClock();
+            const int64_t offset = FoldedClockDifference(
+                DeviceTimeOnPcDate(now, m.ClockHours, m.ClockMinutes, m.ClockSeconds) - now);
+            StoreClockEvent(WriteDeviceClock() == 1, offset);
             return;
         }
-        if ((m.Status & StatusNewMeasurement) && step.NewMeasurement) step.NewMeasurement();
+        if (m.Status & StatusNewMeasurement) {
+            if (step.NewMeasurement) step.NewMeasurement();
+            StoreMeasurement();
+        }
     }
     PollBatteriesStep(step);
 }

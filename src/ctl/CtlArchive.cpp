@@ -12,6 +12,8 @@
 #include "archive/ArchiveText.h"
 #include "archive/ArchiveTransfer.h"
 #include "base/WholeFile.h"
+#include "link/Catalogue.h"
+#include "store/StoreSession.h"
 
 int TCtl::ArchiveRead() {
     if (!Connect()) return ExitDeviceFailed;
@@ -27,12 +29,15 @@ int TCtl::ArchiveRead() {
     };
     const TArchiveReadResult result = ReadArchive(hooks);
     if (terminal) std::fputs("\n", stderr);
-    if (!result.Completed)
+    if (!result.Completed) {
+        // What arrived intact is kept, the read marked incomplete.
+        StoreArchiveCopy(result);
         return RequestFailed(QStringLiteral("archive read stopped after %1 of %2 slots (%3 "
                                             "failed reads), nothing written")
                                  .arg(reached)
                                  .arg(ArchiveSlotCount)
                                  .arg(result.Failures));
+    }
     // A trusted read met no damaged answer.
     if (!result.Trusted)
         if (auto text = UntrustedReadText(result.ShiftedFrom, result.Attempts, result.Damaged))
@@ -41,6 +46,8 @@ int TCtl::ArchiveRead() {
     // The same pass as the archive tab after a complete read: pages, and archive.txt's lines.
     TExportLines lines;
     PageCount = ScanArchive(1, Options.Txt ? lines.Action() : TSlotAction(), {}).PageCount;
+    // Kept in the records store whether trusted or not: the read says which.
+    StoreArchiveCopy(result);
     int status = ExitOk;
     if (auto text = lines.LostText()) {
         PrintError(*text);
@@ -54,13 +61,7 @@ int TCtl::ArchiveRead() {
     }
     const std::vector<TExportRecord> records = ArchiveExportRecords();
     auto write = [&](const QString& path, const std::string& content) {
-        if (path.isEmpty()) return;
-        std::string error;
-        if (!WriteFileWhole(QFile::encodeName(path).toStdString(), content, error)) {
-            PrintError(
-                QStringLiteral("%1 not written: %2").arg(path, QString::fromStdString(error)));
-            status = ExitDeviceFailed;
-        }
+        if (!path.isEmpty() && !WriteOutput(path, content)) status = ExitDeviceFailed;
     };
     if (!Options.CsvFile.isEmpty()) write(Options.CsvFile, ArchiveCsv(records));
     if (!Options.JsonFile.isEmpty()) write(Options.JsonFile, ArchiveJson(records));
@@ -79,5 +80,32 @@ int TCtl::ArchiveRead() {
 
 int TCtl::ArchiveErase() {
     if (!Connect()) return ExitDeviceFailed;
-    return EraseArchive() ? ExitOk : RequestFailed(QStringLiteral("archive erase"));
+    // With a records store, the device's record count read now says whether the store holds
+    // every record the erase would take.
+    std::optional<uint32_t> deviceRecords;
+    std::optional<int64_t> missing;
+    if (RecordsStore) {
+        if (!Read(Obj::MeasurementData)) return RequestFailed(QStringLiteral("measurement read"));
+        deviceRecords = MeasurementData.RecordCount;
+        missing = RecordsNotInStore(*deviceRecords);
+        if (missing.value_or(0) > 0 && !Options.Force) {
+            PrintError(UnstoredRecordsText(*missing, true) +
+                       QStringLiteral(" (--force erases them all the same)"));
+            return ExitDeviceFailed;
+        }
+    }
+    const bool erased = EraseArchive();
+    StoreEraseEvent(erased, deviceRecords, missing);
+    return erased ? ExitOk : RequestFailed(QStringLiteral("archive erase"));
+}
+
+bool TCtl::WriteOutput(const QString& path, const std::string& content) {
+    if (path == QLatin1String("-")) {
+        Print(QString::fromStdString(content));
+        return true;
+    }
+    std::string error;
+    if (WriteFileWhole(QFile::encodeName(path).toStdString(), content, error)) return true;
+    PrintError(QStringLiteral("%1 not written: %2").arg(path, QString::fromStdString(error)));
+    return false;
 }

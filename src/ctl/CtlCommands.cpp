@@ -21,6 +21,7 @@
 #include "link/SerialLink.h"
 #include "settings/AddressChange.h"
 #include "settings/SettingsValues.h"
+#include "store/StoreSession.h"
 
 void Print(const QString& text) {
     std::fputs(text.toUtf8().constData(), stdout);
@@ -64,7 +65,10 @@ int TCtl::RequestFailed(const QString& what) {
 bool TCtl::Connect() {
     if (Options.Port) {
         Port = Options.Port;
-        if (OpenPort(Port)) return true;
+        if (OpenPort(Port)) {
+            OpenStore();
+            return true;
+        }
         Fail(OpenProblemOrNoDevice());
         return false;
     }
@@ -72,6 +76,7 @@ bool TCtl::Connect() {
     uint8_t found = 0;
     if (ScanPorts(found, problems) == TScanOutcome::Found) {
         Port = found;
+        OpenStore();
         return true;
     }
     QString text = QStringLiteral("no console unit answered at address %1 on COM1..COM%2")
@@ -151,6 +156,7 @@ int TCtl::SettingsSet() {
     if (!Read(Obj::DeviceSettings)) return RequestFailed(QStringLiteral("settings read"));
     // Keys not given keep the values just read.
     TSettingsControls controls = ControlsOfSettings(DeviceSettings);
+    const TSettingValues before = SettingValues(controls);
     for (const auto& [key, value] : pairs) {
         QString error;
         ApplySettingValue(key, value, controls, error);
@@ -160,12 +166,17 @@ int TCtl::SettingsSet() {
         return ExitUsage;
     }
     const TSettingValues wanted = ExpectedSettingValues(controls, DeviceSettings);
-    if (WriteObject(Obj::DeviceSettingsWrite) != 1)
+    if (WriteObject(Obj::DeviceSettingsWrite) != 1) {
+        StoreSettingsEvent(before, wanted, false);
         return RequestFailed(QStringLiteral("settings write"));
-    if (!Read(Obj::DeviceSettings))
+    }
+    if (!Read(Obj::DeviceSettings)) {
+        StoreSettingsEvent(before, wanted, true);
         return RequestFailed(QStringLiteral("settings read after the write"));
-    const QStringList differing =
-        DifferingSettings(wanted, SettingValues(ControlsOfSettings(DeviceSettings)));
+    }
+    const TSettingValues after = SettingValues(ControlsOfSettings(DeviceSettings));
+    StoreSettingsEvent(before, after, true);
+    const QStringList differing = DifferingSettings(wanted, after);
     if (!differing.isEmpty())
         return Fail(QStringLiteral("the console unit did not take %1")
                         .arg(differing.join(QStringLiteral(", "))));
@@ -205,14 +216,24 @@ int TCtl::AddressSet() {
                            .arg(QString::fromStdString(FormatAddressText(next))));
         return ExitOk;
     }
-    std::copy(next, next + 3, variable);
-    return WriteObject(object) == 1 ? ExitOk
-                                    : RequestFailed(target + QStringLiteral(" address write"));
+    return ChangeModuleAddress(object, variable, next) == 1
+               ? ExitOk
+               : RequestFailed(target + QStringLiteral(" address write"));
 }
 
 int TCtl::ClockSync() {
     if (!Connect()) return ExitDeviceFailed;
-    return WriteDeviceClock() == 1 ? ExitOk : RequestFailed(QStringLiteral("clock write"));
+    // The records store keeps how far the clock was off: one reading of it first.
+    std::optional<int64_t> offset;
+    if (RecordsStore && Read(Obj::MeasurementData)) {
+        const TMeasurementData& m = MeasurementData;
+        const int64_t now = NowSeconds();
+        offset = FoldedClockDifference(
+            DeviceTimeOnPcDate(now, m.ClockHours, m.ClockMinutes, m.ClockSeconds) - now);
+    }
+    const bool ok = WriteDeviceClock() == 1;
+    StoreClockEvent(ok, offset);
+    return ok ? ExitOk : RequestFailed(QStringLiteral("clock write"));
 }
 
 int TCtl::ClockShow() {
@@ -249,12 +270,36 @@ int TCtl::Run() {
     if (c == QLatin1String("settings set")) return SettingsSet();
     if (c == QLatin1String("address set")) return AddressSet();
     if (c == QLatin1String("clock sync")) return ClockSync();
+    if (c == QLatin1String("history devices")) return HistoryDevices();
+    if (c == QLatin1String("history records")) return HistoryRecords();
+    if (c == QLatin1String("history readings")) return HistoryReadings();
+    if (c == QLatin1String("history events")) return HistoryEvents();
+    if (c == QLatin1String("device label")) return DeviceLabel();
+    if (c == QLatin1String("store check")) return StoreCheck();
     return ClockShow();
+}
+
+void TCtl::OpenStore() {
+    // Only the commands that change the device, read its archive or watch it store anything;
+    // the store's own commands need it. Opened once the command's arguments were found good.
+    static const char* const storing[] = {"watch",        "archive read", "archive erase",
+                                          "settings set", "address set",  "clock sync"};
+    const QString& c = Options.Command;
+    bool opens = c.startsWith(QLatin1String("history ")) || c == QLatin1String("device label") ||
+                 c == QLatin1String("store check");
+    for (const char* name : storing)
+        opens = opens || c == QLatin1String(name);
+    if (!opens || StoreOpened) return;
+    StoreOpened = true;
+    SetStoreProblemSink([](const TStoreProblem& p) { PrintError(p.English); });
+    OpenRunStore({Options.NoStore, Options.StoreFile});
 }
 
 int RunCtlCommand(const TCtlOptions& options) {
     TCtl ctl(options);
     const int status = ctl.Run();
+    CloseRunStore();
+    SetStoreProblemSink({});
     SetWireTap({});
     return status;
 }

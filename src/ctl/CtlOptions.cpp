@@ -3,7 +3,9 @@
 #include <QCommandLineParser>
 
 #include "app/ProgramOptions.h"
+#include "ctl/CtlHistoryOptions.h"
 #include "link/Address.h"
+#include "store/StoreSession.h"
 
 namespace {
 
@@ -27,6 +29,8 @@ void DefineGlobalOptions(QCommandLineParser& parser) {
                             "Append every exchange with the console unit to FILE: time, "
                             "direction and the bytes in hex.",
                             "FILE"));
+    parser.addOption(Option("store", StoreOptionHelp(), "FILE"));
+    parser.addOption(Option("no-store", "Keep no records of this run in the records store."));
 }
 
 struct TCommand {
@@ -35,17 +39,37 @@ struct TCommand {
 };
 
 const TCommand Commands[] = {
-    {"ports", 0, 0},        {"probe", 0, 0},         {"status", 0, 0},
-    {"watch", 0, 0},        {"archive read", 0, 0},  {"archive erase", 0, 0},
-    {"settings get", 0, 0}, {"settings set", 1, 99}, {"address set", 2, 2},
-    {"clock sync", 0, 0},   {"clock show", 0, 0},
+    {"ports", 0, 0},           {"probe", 0, 0},
+    {"status", 0, 0},          {"watch", 0, 0},
+    {"archive read", 0, 0},    {"archive erase", 0, 0},
+    {"settings get", 0, 0},    {"settings set", 1, 99},
+    {"address set", 2, 2},     {"clock sync", 0, 0},
+    {"clock show", 0, 0},      {"history devices", 0, 0},
+    {"history records", 0, 0}, {"history readings", 0, 0},
+    {"history events", 0, 0},  {"device label", 2, 2},
+    {"store check", 0, 0},
 };
 
 // The options of one command, besides the global ones.
 void DefineCommandOptions(const QString& command, QCommandLineParser& parser) {
-    if (command == QLatin1String("status") || command == QLatin1String("settings get"))
+    if (command == QLatin1String("status") || command == QLatin1String("settings get") ||
+        command == QLatin1String("history devices") || command == QLatin1String("history events"))
         parser.addOption(Option("json", "Machine-readable output."));
-    else if (command == QLatin1String("watch"))
+    else if (command == QLatin1String("history records") ||
+             command == QLatin1String("history readings")) {
+        parser.addOption(Option("device", "Only the device at this console address.", "HEX"));
+        parser.addOption(
+            Option("from", "From this time on (ISO 8601 or seconds since 1970).", "T"));
+        parser.addOption(Option("to", "Before this time.", "T"));
+        parser.addOption(Option("csv", "Write CSV to FILE (- for standard output).", "FILE"));
+        if (command == QLatin1String("history records")) {
+            parser.addOption(Option("kind", "dose_rate, activity, beta_flux or alpha_flux.", "K"));
+            parser.addOption(Option("json", "Write JSON to FILE.", "FILE"));
+            parser.addOption(Option("gpx", "Write GPX to FILE.", "FILE"));
+            parser.addOption(Option("geojson", "Write GeoJSON to FILE.", "FILE"));
+            parser.addOption(Option("kml", "Write KML to FILE.", "FILE"));
+        }
+    } else if (command == QLatin1String("watch"))
         parser.addOption(Option("count", "Stop after N lines.", "N"));
     else if (command == QLatin1String("archive read")) {
         parser.addOption(Option("csv", "Write the archive as CSV to FILE.", "FILE"));
@@ -55,8 +79,10 @@ void DefineCommandOptions(const QString& command, QCommandLineParser& parser) {
         parser.addOption(Option("txt", "Append the records to archive.txt."));
         parser.addOption(
             Option("accept-errors", "Write the files also after a read that cannot be trusted."));
-    } else if (command == QLatin1String("archive erase"))
+    } else if (command == QLatin1String("archive erase")) {
         parser.addOption(Option("yes", "Really erase."));
+        parser.addOption(Option("force", "Erase even records the records store does not hold."));
+    }
 }
 
 // The value of an option given once; a repeated one is a mistake worth saying.
@@ -134,6 +160,12 @@ bool ParseCtlOptions(const QStringList& arguments, TCtlOptions& options, QString
         !SingleValue(second, "wire-log", o.WireLog, error))
         return false;
     if (!port.isEmpty() && !ParsePortOption(port, o.Port, error)) return false;
+    if (!SingleValue(second, "store", o.StoreFile, error)) return false;
+    o.NoStore = second.isSet(QStringLiteral("no-store"));
+    if (o.NoStore && !o.StoreFile.isEmpty()) {
+        error = QStringLiteral("--store and --no-store exclude each other.");
+        return false;
+    }
     if (!address.isEmpty() && !ParseAddressText(address.toStdString(), o.Address)) {
         error = QStringLiteral("--address: ") +
                 QString::fromStdString(InvalidIntegerMessage(address.toStdString())) +
@@ -164,12 +196,24 @@ bool ParseCtlOptions(const QStringList& arguments, TCtlOptions& options, QString
         }
     } else if (o.Command == QLatin1String("archive erase")) {
         o.Yes = second.isSet(QStringLiteral("yes"));
+        o.Force = second.isSet(QStringLiteral("force"));
         if (!o.Yes) {
             error = QStringLiteral("archive erase needs --yes: the records cannot be recovered.");
             return false;
         }
-    } else if (o.Command == QLatin1String("status") || o.Command == QLatin1String("settings get")) {
+    } else if (o.Command == QLatin1String("history records") ||
+               o.Command == QLatin1String("history readings")) {
+        if (!ParseHistoryOptions(second, o, error)) return false;
+    } else if (o.Command == QLatin1String("status") || o.Command == QLatin1String("settings get") ||
+               o.Command.startsWith(QLatin1String("history "))) {
         o.Json = second.isSet(QStringLiteral("json"));
+    } else if (o.Command == QLatin1String("device label")) {
+        uint8_t a[3];
+        if (!ParseAddressText(o.Operands[0].toStdString(), a)) {
+            error = QString::fromStdString(InvalidIntegerMessage(o.Operands[0].toStdString()));
+            return false;
+        }
+        o.Device = uint32_t(a[0]) << 16 | uint32_t(a[1]) << 8 | a[2];
     }
     options = o;
     return true;
@@ -192,7 +236,7 @@ QString CtlUsage() {
         "  status [--json]            one reading: dose rate, dose, alarms, batteries ...\n"
         "  watch [--count N]          CSV lines: PC time, device time, uSv/h, uSv\n"
         "  archive read (--csv FILE | --json FILE | --gpx FILE | --txt) [--accept-errors]\n"
-        "  archive erase --yes\n"
+        "  archive erase --yes [--force]\n"
         "  settings get [--json]\n"
         "  settings set KEY=VALUE ... keys: dose_rate_threshold, dose_threshold,\n"
         "                             language (ru|en), sound, gps, auto_brightness (on|off),\n"
@@ -202,6 +246,13 @@ QString CtlUsage() {
         "  address set module1|module2|console HEX\n"
         "  clock sync                 write the PC's time into the device clock\n"
         "  clock show                 device time of day minus the PC's, in seconds\n"
+        "  history devices [--json]   every device in the records store\n"
+        "  history records [--device HEX] [--from T] [--to T] [--kind K]\n"
+        "                  (--csv F | --json F | --gpx F | --geojson F | --kml F)\n"
+        "  history readings --device HEX --from T --to T --csv F\n"
+        "  history events [--json]    settings, addresses, clock, dose resets, erases\n"
+        "  device label HEX TEXT      name the device at a console address\n"
+        "  store check                integrity check and row counts of the records store\n"
         "\nExit status: 0 success, 1 the device or the port failed, 2 usage error.\n");
     return text + PortNamingHelp();
 }

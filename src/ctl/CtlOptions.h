@@ -3,6 +3,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 struct TCtlOptions {
     bool Help = false;
@@ -18,6 +19,14 @@ struct TCtlOptions {
     bool Txt = false;
     bool AcceptErrors = false; // archive read: write CSV/JSON/GPX after an untrusted read too
     bool Yes = false;
+    bool Force = false; // archive erase: also what the records store does not hold
+    QString StoreFile;  // --store FILE
+    bool NoStore = false;
+    // history: which records, readings; their output files
+    std::optional<uint32_t> Device;
+    std::optional<int64_t> From, To; // UTC seconds
+    std::optional<int> Kind;
+    QString GeoJsonFile, KmlFile;
 };
 
 // `arguments` as the process got them, program name first. False with a one-line reason for a

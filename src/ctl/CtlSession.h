@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <string>
 
 // Standard output, at once: a script reading a pipe sees each line when it is made.
 void Print(const QString& text);
@@ -43,6 +44,18 @@ class TCtl {
     int AddressSet();
     int ClockSync();
     int ClockShow();
+    // The records store's commands (CtlHistory.cpp).
+    int HistoryDevices();
+    int HistoryRecords();
+    int HistoryReadings();
+    int HistoryEvents();
+    int DeviceLabel();
+    int StoreCheck();
+    // Opens the records store for a command that keeps or reads records, once.
+    void OpenStore();
+    bool StoreOpened = false;
+    // Writes `content` whole to `path` ("-": standard output); false after the failure was told.
+    bool WriteOutput(const QString& path, const std::string& content);
 
     const TCtlOptions& Options;
     uint8_t Port = 0;

@@ -6,8 +6,13 @@
 #include "link/Catalogue.h"
 #include "link/Frame.h"
 #include "link/ObjectRequests.h"
+#include "store/StoreSession.h"
 
-TAddressChange ChangeConsoleAddress(const uint8_t current[3], const uint8_t next[3]) {
+static QString Hex(const uint8_t a[3]) {
+    return AddressHex(uint32_t(a[0]) << 16 | uint32_t(a[1]) << 8 | a[2]);
+}
+
+static TAddressChange WriteConsoleAddress(const uint8_t current[3], const uint8_t next[3]) {
     uint8_t from[3], target[3];
     // Either may be a variable the write itself changes.
     std::copy(current, current + 3, from);
@@ -33,4 +38,26 @@ TAddressChange ChangeConsoleAddress(const uint8_t current[3], const uint8_t next
     }
     std::copy(from, from + 3, Link.DeviceAddress);
     return TAddressChange::NotTaken;
+}
+
+TAddressChange ChangeConsoleAddress(const uint8_t current[3], const uint8_t next[3]) {
+    uint8_t from[3], target[3];
+    std::copy(current, current + 3, from);
+    std::copy(next, next + 3, target);
+    const TAddressChange change = WriteConsoleAddress(from, target);
+    StoreConsoleAddressChange(from, target, change != TAddressChange::NotTaken);
+    return change;
+}
+
+uint8_t ChangeModuleAddress(uint8_t object, uint8_t variable[3], const uint8_t next[3]) {
+    const QString old = Hex(variable);
+    std::memmove(variable, next, 3);
+    const uint8_t result = WriteObject(object);
+    StoreServiceEvent(
+        "address", result == 1,
+        {{QStringLiteral("target"),
+          object == Obj::Module1Address ? QStringLiteral("module1") : QStringLiteral("module2")},
+         {QStringLiteral("old"), old},
+         {QStringLiteral("new"), Hex(variable)}});
+    return result;
 }

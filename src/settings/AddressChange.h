@@ -17,3 +17,7 @@ enum class TAddressChange : uint8_t {
 // acknowledgement was lost); otherwise DeviceAddress stays `current`. `current` may be
 // DeviceAddress itself.
 TAddressChange ChangeConsoleAddress(const uint8_t current[3], const uint8_t next[3]);
+
+// Writes a detection or battery module's address object (`object`, whose variable is `variable`)
+// holding `next`; the records store learns the old and new address. WriteObject's result.
+uint8_t ChangeModuleAddress(uint8_t object, uint8_t variable[3], const uint8_t next[3]);

@@ -6,6 +6,8 @@
 #include "settings/AddressChange.h"
 #include "settings/SettingsCompose.h"
 #include "settings/SettingsRead.h"
+#include "settings/SettingsValues.h"
+#include "store/StoreSession.h"
 #include "ui/Forms.h"
 #include "ui/Widgets.h"
 
@@ -30,16 +32,20 @@ static TSettingsControls SettingsControls(const TForm1& form) {
 }
 
 void Button2Click(TForm1& form) {
-    if (auto refusal = ComposeSettingsWrite(SettingsControls(form), DeviceSettings)) {
+    const TSettingValues before = SettingValues(ControlsOfSettings(DeviceSettings));
+    const TSettingsControls controls = SettingsControls(form);
+    if (auto refusal = ComposeSettingsWrite(controls, DeviceSettings)) {
         ShowMessage(*refusal);
         return;
     }
     // WriteObject reports the outcome in the status bar; there is nothing to add here.
-    WriteObject(Obj::DeviceSettingsWrite);
+    const bool ok = WriteObject(Obj::DeviceSettingsWrite) == 1;
+    StoreSettingsEvent(before, ExpectedSettingValues(controls, DeviceSettings), ok);
 }
 
 static void WriteModuleAddress(const QLineEdit* edit, uint8_t variable[3], uint8_t object) {
-    if (ConvertAddress(edit, variable)) WriteObject(object);
+    uint8_t next[3];
+    if (ConvertAddress(edit, next)) ChangeModuleAddress(object, variable, next);
 }
 
 // The write goes to DeviceAddress as the last tick or read took it from Edit2; the unit answers

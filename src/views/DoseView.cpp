@@ -8,6 +8,7 @@
 #include "base/Language.h"
 #include "link/Catalogue.h"
 #include "link/ObjectRequests.h"
+#include "store/StoreSession.h"
 #include "ui/Forms.h"
 #include "views/DoseSeries.h"
 #include "views/LiveFormat.h"
@@ -146,8 +147,11 @@ void PlotMeasurement(TForm1& form) {
 }
 
 void Button3Click(TForm1&) {
+    // The dose the device showed just before, for the records store's event.
+    const double dose = double(MeasurementData.Dose) * 1e6;
     DeviceCommand = 1;
-    WriteObject(Obj::DeviceCommand);
+    const bool ok = WriteObject(Obj::DeviceCommand) == 1;
+    StoreServiceEvent("dose_reset", ok, {{QStringLiteral("dose_usv"), dose}});
 }
 
 void Button6Click(TForm1& form) {

@@ -466,6 +466,8 @@ TEST_F(ArchiveTab, ExportFromTheMenuWritesTheLoadedCopyInTheFormatOfTheName) {
         {"a.csv", ArchiveCsv(records)},
         {"a.JSON", ArchiveJson(records)},
         {"a.gpx", gpx},
+        {"a.geojson", ArchiveGeoJson(records, false, skipped)},
+        {"a.KML", ArchiveKml(records, false, skipped)},
         {"a.txt", ArchiveCsv(records)}, // a name of no known kind gets CSV
     };
     for (const Case& c : cases) {

@@ -9,49 +9,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "tests/support/ChildProgram.h"
-#include "tests/support/SimProcess.h"
+#include "tests/ctl/CtlFixture.h"
 
 #include <csignal>
-
-namespace {
-
-class TCtl : public TChildProgram {
-  public:
-    TCtl(const QString& dir, const QStringList& arguments)
-        : TChildProgram(QStringLiteral(HALVEXCTL_PATH), dir, arguments, false) {}
-};
-
-QString ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
-}
-
-// A temporary folder holding the port folder, with the simulator linked there as COM3.
-class CtlAgainstSim : public ::testing::Test {
-  protected:
-    void StartSim(const QStringList& extra = {}) {
-        ASSERT_TRUE(Dir.isValid());
-        ASSERT_TRUE(Sim.Start(QStringList{"--link", Dir.path() + "/data/halvex/ports/COM3",
-                                          "--no-noise", "--pacing", "off"} +
-                              extra))
-            << Sim.Error().toStdString();
-    }
-    // Runs halvexctl to its end; the exit status.
-    int Run(const QStringList& arguments) {
-        TCtl p(Dir.path(), arguments);
-        const int status = p.Finish(60000);
-        Out = p.Stdout;
-        Err = p.Stderr;
-        return status;
-    }
-
-    QTemporaryDir Dir;
-    TSimProcess Sim;
-    QString Out, Err;
-};
-
-} // namespace
 
 TEST(CtlUsage, MistakesExitWithTwoAndOneLineBeforeAnyPortIsTouched) {
     QTemporaryDir dir;
@@ -186,7 +146,10 @@ TEST_F(CtlAgainstSim, ClockWatchAndArchive) {
     // archive.txt as the tab writes it: the records and the empty slot that ends the archive.
     EXPECT_EQ(ReadFile(Dir.path() + "/archive.txt").count("\r\n"), 241);
 
-    ASSERT_EQ(Run({"--port", "3", "archive", "erase", "--yes"}), 0) << Err.toStdString();
+    // Without a records store the erase goes ahead as it always did (the store's guard is tested
+    // with the store).
+    ASSERT_EQ(Run({"--port", "3", "--no-store", "archive", "erase", "--yes"}), 0)
+        << Err.toStdString();
     ASSERT_EQ(Run({"--port", "3", "status"}), 0);
     EXPECT_TRUE(Out.contains("archive_records: 0\n")) << Out.toStdString();
 }

@@ -65,8 +65,8 @@ class ContextMenus : public FormTest {
 
 const QString RuPng = QStringLiteral("Сохранить как PNG…"), EnPng = QStringLiteral("Save as PNG…");
 const QString RuCsv = QStringLiteral("Сохранить как CSV…"), EnCsv = QStringLiteral("Save as CSV…");
-const QString RuExport = QStringLiteral("Экспорт архива (CSV / JSON / GPX)…");
-const QString EnExport = QStringLiteral("Export archive (CSV / JSON / GPX)…");
+const QString RuExport = QStringLiteral("Экспорт архива (CSV / JSON / GPX / GeoJSON / KML)…");
+const QString EnExport = QStringLiteral("Export archive (CSV / JSON / GPX / GeoJSON / KML)…");
 
 TEST_F(ContextMenus, TextsFollowTheLanguageAndTheArchiveState) {
     struct Case {

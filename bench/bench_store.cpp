@@ -1,0 +1,143 @@
+// The records store's costs, on SQLite files in a temporary folder. Run by hand:
+//   build/bench/bench_store [readings]        (readings: rows for part 3, default 2592000)
+// 1. Storing a complete read of 902 records, new and already held (median of 21), against the
+//    read's wire time of 103 ms.
+// 2. One polling step against the in-process simulator with and without a store (median of
+//    1000 steps, the steady clock moved 600 ms a step so that the batches are written as in a
+//    run; the slowest step, the one that writes a batch, is shown too).
+// 3. A month of readings at one a second for one device plus 100 complete reads: one day's
+//    readings read back, and the bytes on disk per reading row.
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "base/Clock.h"
+#include "connection/PollStep.h"
+#include "link/ObjectTable.h"
+#include "link/SerialLink.h"
+#include "store/StoreSession.h"
+#include "tests/store/StoreFixture.h"
+#include "tests/support/QuietDevice.h"
+#include "tests/support/SimOpener.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+TArchiveReadInput FullRead(uint32_t address, int64_t pcTime, int first) {
+    TArchiveReadInput read = ReadOf(address, pcTime, {});
+    for (int slot = 1; slot <= 902; ++slot)
+        read.Records.push_back({slot, 1, RecordNumber(first + slot)});
+    return read;
+}
+
+int64_t FakeSteady = 0;
+int64_t FakeSteadyNow() {
+    return FakeSteady;
+}
+
+void ReadBench(const QString& dir) {
+    TStoreProblem problem;
+    auto store = OpenSqliteStore(dir + "/reads.sqlite", problem);
+    std::vector<double> fresh, held;
+    for (int i = 0; i < 21; ++i) {
+        TArchiveReadStored stored;
+        const TArchiveReadInput read = FullRead(0x100000 + uint32_t(i), 1781500000 + i, 0);
+        auto t0 = Clock::now();
+        store->StoreArchiveRead(read, stored, problem);
+        fresh.push_back(Ms(Clock::now() - t0));
+        t0 = Clock::now();
+        store->StoreArchiveRead(read, stored, problem);
+        held.push_back(Ms(Clock::now() - t0));
+    }
+    const double n = Median(fresh), h = Median(held);
+    std::printf("902-record read stored, new:  %.2f ms (%.1f %% of 103 ms)\n", n, n / 103 * 100);
+    std::printf("902-record read stored, held: %.2f ms (%.1f %% of 103 ms)\n", h, h / 103 * 100);
+}
+
+void TickBench(const QString& dir) {
+    ComputeEncodedSizes(ObjectTable, ObjectTableCount);
+    TSimDevice device(QuietDevice());
+    TSimOpener opener(device, 3);
+    OpenPort(3);
+    SetSteadyFunction(FakeSteadyNow);
+    TPollStep step;
+    step.SyncClock = false;
+    for (bool storing : {false, true}) {
+        if (storing) OpenRunStore({false, dir + "/ticks.sqlite"});
+        std::vector<double> ticks;
+        for (int i = 0; i < 1000; ++i) {
+            device.Model().Advance(1.0);
+            FakeSteady += 600;
+            const auto t0 = Clock::now();
+            PollMeasurementStep(step);
+            ticks.push_back(Ms(Clock::now() - t0));
+        }
+        std::printf("polling step %s store: median %.4f ms, slowest %.3f ms\n",
+                    storing ? "with a" : "without", Median(ticks),
+                    *std::max_element(ticks.begin(), ticks.end()));
+    }
+    CloseRunStore();
+    SetSteadyFunction(nullptr);
+    ClosePort();
+}
+
+void MonthBench(const QString& dir, int64_t rows) {
+    const QString path = dir + "/month.sqlite";
+    TStoreProblem problem;
+    auto store = OpenSqliteStore(path, problem);
+    const int64_t start = 1781500000;
+    auto t0 = Clock::now();
+    std::vector<TReadingRow> batch;
+    for (int64_t i = 0; i < rows; ++i) {
+        batch.push_back({start + i, int(i % 86400), 0.1 + double(i % 97) * 0.001,
+                         double(i) * 0.00003, 5.0 + double(i % 7), 0x20, i % 3600});
+        if (batch.size() == 3600 || i + 1 == rows) {
+            store->StoreReadings(0x03C8FD, batch, {}, problem);
+            batch.clear();
+        }
+    }
+    store.reset(); // checkpoints the log into the file
+    const double bytes = double(QFileInfo(path).size());
+    std::printf("%lld readings stored in %.1f s; %.1f bytes per reading row on disk\n",
+                (long long)rows, Ms(Clock::now() - t0) / 1000, bytes / double(rows));
+    store = OpenSqliteStore(path, problem);
+    for (int r = 0; r < 100; ++r) {
+        TArchiveReadStored stored;
+        store->StoreArchiveRead(FullRead(0x03C8FD, start + r * 86400 / 4, r * 9), stored, problem);
+    }
+    std::vector<double> times;
+    std::vector<TReadingRow> day;
+    for (int i = 0; i < 11; ++i) {
+        const int64_t from = start + 86400 * (1 + i * 2);
+        t0 = Clock::now();
+        store->Readings(0x03C8FD, from, from + 86400, day, problem);
+        times.push_back(Ms(Clock::now() - t0));
+    }
+    std::printf("one day of readings (%zu rows) read back: median %.1f ms\n", day.size(),
+                Median(times));
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QTemporaryDir dir;
+    ReadBench(dir.path());
+    TickBench(dir.path());
+    MonthBench(dir.path(), argc > 1 ? std::atoll(argv[1]) : 2592000);
+    return 0;
+}

@@ -1,0 +1,194 @@
+// The records store's commands: what it holds per device, records across reads, readings,
+// service events; a device's label; the integrity check.
+#include "ctl/CtlSession.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "archive/ArchiveExport.h"
+#include "store/StoreSession.h"
+
+namespace {
+
+// Local time with its offset from UTC.
+QString TimeText(int64_t t) {
+    const QDateTime local = QDateTime::fromSecsSinceEpoch(t);
+    return local.toOffsetFromUtc(local.offsetFromUtc()).toString(Qt::ISODate);
+}
+
+QString OptionalTime(const std::optional<int64_t>& t) {
+    return t ? TimeText(*t) : QString();
+}
+
+int StoreFailed(const TStoreProblem& problem) {
+    PrintError(problem.English);
+    return ExitDeviceFailed;
+}
+
+// The store of this run; without one, says why (unless opening it said so already).
+bool HaveStore(const TCtlOptions& options) {
+    if (RecordsStore) return true;
+    if (options.NoStore)
+        PrintError(QStringLiteral("no records store in a run with --no-store"));
+    else if (!StoreBuilt())
+        PrintError(QStringLiteral("this build of Halvex keeps no records store"));
+    return false;
+}
+
+QString DeviceTimeText(int seconds) {
+    if (seconds < 0) return QString();
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+int TCtl::HistoryDevices() {
+    OpenStore();
+    if (!HaveStore(Options)) return ExitDeviceFailed;
+    std::vector<TStoredDevice> devices;
+    TStoreProblem problem;
+    if (!RecordsStore->Devices(devices, problem)) return StoreFailed(problem);
+    if (Options.Json) {
+        QJsonArray list;
+        for (const TStoredDevice& d : devices)
+            list.append(QJsonObject{
+                {"address", d.Address},
+                {"label", d.Label},
+                {"addresses", QJsonArray::fromStringList(d.Addresses)},
+                {"first_seen", TimeText(d.FirstSeen)},
+                {"last_seen", TimeText(d.LastSeen)},
+                {"records", qint64(d.Records)},
+                {"last_complete_read",
+                 d.LastCompleteRead ? QJsonValue(TimeText(*d.LastCompleteRead)) : QJsonValue()},
+                {"last_clock_offset_s",
+                 d.LastClockOffset ? QJsonValue(qint64(*d.LastClockOffset)) : QJsonValue()}});
+        Print(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented)));
+        return ExitOk;
+    }
+    Print(QStringLiteral("address\tlabel\taddresses\tfirst_seen\tlast_seen\trecords\t"
+                         "last_complete_read\tlast_clock_offset_s\n"));
+    for (const TStoredDevice& d : devices)
+        Print(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\n")
+                  .arg(d.Address, d.Label, d.Addresses.join(QLatin1Char(',')),
+                       TimeText(d.FirstSeen), TimeText(d.LastSeen))
+                  .arg(d.Records)
+                  .arg(OptionalTime(d.LastCompleteRead),
+                       d.LastClockOffset ? QString::number(*d.LastClockOffset) : QString()));
+    return ExitOk;
+}
+
+int TCtl::HistoryRecords() {
+    OpenStore();
+    if (!HaveStore(Options)) return ExitDeviceFailed;
+    TRecordFilter filter;
+    filter.Address = Options.Device;
+    filter.From = Options.From;
+    filter.To = Options.To;
+    filter.Kind = Options.Kind;
+    std::vector<TStoredRecord> stored;
+    TStoreProblem problem;
+    if (!RecordsStore->Records(filter, stored, problem)) return StoreFailed(problem);
+    std::vector<TExportRecord> records;
+    records.reserve(stored.size());
+    for (const TStoredRecord& s : stored)
+        records.push_back({DecodeRecordBytes(s.Bytes.data(), s.Slot), s.Page,
+                           s.Device.toStdString(), s.UtcOffset});
+    int status = ExitOk;
+    const std::pair<const QString*, TExportFormat> outputs[] = {
+        {&Options.CsvFile, TExportFormat::Csv},
+        {&Options.JsonFile, TExportFormat::Json},
+        {&Options.GpxFile, TExportFormat::Gpx},
+        {&Options.GeoJsonFile, TExportFormat::GeoJson},
+        {&Options.KmlFile, TExportFormat::Kml}};
+    for (const auto& [path, format] : outputs) {
+        if (path->isEmpty()) continue;
+        int skipped = 0;
+        const std::string content = ExportFile(format, records, true, skipped);
+        if (skipped > 0)
+            PrintError(QStringLiteral("%1 records with coordinates left out of %2: impossible "
+                                      "date or coordinates")
+                           .arg(skipped)
+                           .arg(*path));
+        if (!WriteOutput(*path, content)) status = ExitDeviceFailed;
+    }
+    return status;
+}
+
+int TCtl::HistoryReadings() {
+    OpenStore();
+    if (!HaveStore(Options)) return ExitDeviceFailed;
+    std::vector<TReadingRow> rows;
+    TStoreProblem problem;
+    if (!RecordsStore->Readings(*Options.Device, *Options.From, *Options.To, rows, problem))
+        return StoreFailed(problem);
+    std::string csv = "pc_time,device_time,dose_rate_uSv_h,dose_uSv,uncertainty_percent,status,"
+                      "accumulation_s\r\n";
+    for (const TReadingRow& r : rows)
+        csv += QStringLiteral("%1,%2,%3,%4,%5,%6,%7\r\n")
+                   .arg(TimeText(r.PcTime), DeviceTimeText(r.DeviceTime))
+                   .arg(r.DoseRate, 0, 'g', 9)
+                   .arg(r.Dose, 0, 'g', 9)
+                   .arg(r.Uncertainty, 0, 'g', 9)
+                   .arg(r.Status)
+                   .arg(r.Accumulation)
+                   .toStdString();
+    return WriteOutput(Options.CsvFile, csv) ? ExitOk : ExitDeviceFailed;
+}
+
+int TCtl::HistoryEvents() {
+    OpenStore();
+    if (!HaveStore(Options)) return ExitDeviceFailed;
+    std::vector<TStoredEvent> events;
+    TStoreProblem problem;
+    if (!RecordsStore->Events(events, problem)) return StoreFailed(problem);
+    QJsonArray list;
+    for (const TStoredEvent& e : events) {
+        const QDateTime t =
+            QDateTime::fromSecsSinceEpoch(e.Event.PcTime, Qt::OffsetFromUTC, e.Offset);
+        const QString time = t.toString(Qt::ISODate);
+        if (!Options.Json) {
+            Print(QStringLiteral("%1\t%2\t%3\t%4\t%5\n")
+                      .arg(time, e.Device, e.Event.Kind,
+                           e.Event.Ok ? QStringLiteral("ok") : QStringLiteral("failed"),
+                           e.Event.Details));
+            continue;
+        }
+        list.append(
+            QJsonObject{{"time", time},
+                        {"device", e.Device},
+                        {"kind", e.Event.Kind},
+                        {"ok", e.Event.Ok},
+                        {"details", QJsonDocument::fromJson(e.Event.Details.toUtf8()).object()}});
+    }
+    if (Options.Json) Print(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented)));
+    return ExitOk;
+}
+
+int TCtl::DeviceLabel() {
+    OpenStore();
+    if (!HaveStore(Options)) return ExitDeviceFailed;
+    TStoreProblem problem;
+    return RecordsStore->SetLabel(*Options.Device, Options.Operands[1], problem)
+               ? ExitOk
+               : StoreFailed(problem);
+}
+
+int TCtl::StoreCheck() {
+    OpenStore();
+    if (!HaveStore(Options)) return ExitDeviceFailed;
+    QStringList damage;
+    std::vector<std::pair<QString, int64_t>> counts;
+    TStoreProblem problem;
+    if (!RecordsStore->Check(damage, counts, problem)) return StoreFailed(problem);
+    Print(damage.isEmpty()
+              ? QStringLiteral("integrity ok\n")
+              : QStringLiteral("damaged:\n") + damage.join(QLatin1Char('\n')) + QLatin1Char('\n'));
+    for (const auto& [table, count] : counts)
+        Print(QStringLiteral("%1\t%2\n").arg(table).arg(count));
+    return damage.isEmpty() ? ExitOk : ExitDeviceFailed;
+}

@@ -1,0 +1,146 @@
+#pragma once
+// The records store: every device's archive records, live readings and service events, kept once
+// and for good. This header is the whole surface the rest of the program sees; the SQL behind it
+// is built only with HALVEX_WITH_STORE (StoreOff.cpp stands in otherwise).
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+// A problem with the store, in both languages; the layer above picks one.
+struct TStoreProblem {
+    QString Russian, English;
+    bool Empty() const { return English.isEmpty(); }
+    const QString& Text(bool english) const { return english ? English : Russian; }
+};
+
+using TRecordBytes = std::array<uint8_t, 18>;
+
+// One usable record of a read: its slot (1..902) and the bytes as the device sent them.
+struct TReadRecord {
+    int Slot = 0;
+    int Page = 1;
+    TRecordBytes Bytes{};
+};
+
+struct TArchiveReadInput {
+    uint32_t Address = 0;  // console address, 24 bits
+    int64_t PcTime = 0;    // UTC seconds
+    int SlotsRead = 0;     // slots filled, 902 for a complete read
+    int DamagedSlots = 0;  // slots filled from a damaged answer (not among Records)
+    bool Complete = false; // every slot filled
+    bool Trusted = true;   // false when the read says its numbering may be shifted
+    QString Sha256;        // of the whole buffer, hex
+    std::vector<TReadRecord> Records;
+};
+
+struct TArchiveReadStored {
+    int64_t ReadId = 0;
+    int New = 0, Held = 0;
+};
+
+struct TReadingRow {
+    int64_t PcTime = 0;
+    int DeviceTime = -1; // device's time of day in seconds, -1 unknown
+    double DoseRate = 0; // uSv/h
+    double Dose = 0;     // uSv
+    double Uncertainty = 0;
+    int Status = 0;
+    int64_t Accumulation = 0; // seconds
+};
+
+struct TBatteryRow {
+    int64_t PcTime = 0;
+    int Module = 0; // 1 detection unit, 2 console unit
+    double Temperature = 0, Current = 0;
+    int64_t Remaining = 0;
+    int Condition = 0, Charge = 0;
+};
+
+struct TServiceEvent {
+    int64_t PcTime = 0;
+    QString Kind;    // settings, address, clock, dose_reset, erase
+    bool Ok = false; // the device acknowledged
+    QString Details; // one JSON object
+};
+
+struct TStoredDevice {
+    int64_t Id = 0;
+    QString Address; // six hex digits, empty once another unit took it
+    QString Label;
+    QStringList Addresses; // every address it had, oldest first
+    int64_t FirstSeen = 0, LastSeen = 0;
+    int64_t Records = 0;
+    std::optional<int64_t> LastCompleteRead; // PC time
+    std::optional<int64_t> LastClockOffset;
+};
+
+struct TStoredRecord {
+    QString Device;
+    TRecordBytes Bytes{};
+    int Slot = 0, Page = 1; // where the first read found it
+    std::optional<int> UtcOffset;
+    int64_t FirstRead = 0, LastRead = 0;
+};
+
+struct TStoredEvent {
+    QString Device;
+    int64_t PcTime = 0;
+    int Offset = 0;
+    TServiceEvent Event;
+};
+
+struct TRecordFilter {
+    std::optional<uint32_t> Address;
+    std::optional<int64_t> From, To; // UTC seconds, record time
+    std::optional<int> Kind;
+};
+
+class TRecordsStore {
+  public:
+    virtual ~TRecordsStore() = default;
+    virtual bool ReadOnly() const = 0;
+    // Every call below returns false (with the problem) when the store could not do it; nothing
+    // of a failed call stays in the store.
+    virtual bool StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStored& out,
+                                  TStoreProblem& problem) = 0;
+    virtual bool StoreReadings(uint32_t address, const std::vector<TReadingRow>& readings,
+                               const std::vector<TBatteryRow>& batteries,
+                               TStoreProblem& problem) = 0;
+    virtual bool StoreEvent(uint32_t address, const TServiceEvent& event,
+                            TStoreProblem& problem) = 0;
+    // The device at `from` is the device at `to` from now on.
+    virtual bool MoveDevice(uint32_t from, uint32_t to, int64_t pcTime, TStoreProblem& problem) = 0;
+    virtual bool SetLabel(uint32_t address, const QString& label, TStoreProblem& problem) = 0;
+    // Records in the device's last complete, trusted read; none without one or when a
+    // successful erase event came after it.
+    virtual bool LastCompleteReadRecords(uint32_t address, std::optional<int64_t>& records,
+                                         TStoreProblem& problem) = 0;
+
+    virtual bool Devices(std::vector<TStoredDevice>& out, TStoreProblem& problem) = 0;
+    virtual bool Records(const TRecordFilter& filter, std::vector<TStoredRecord>& out,
+                         TStoreProblem& problem) = 0;
+    virtual bool Readings(uint32_t address, int64_t from, int64_t to, std::vector<TReadingRow>& out,
+                          TStoreProblem& problem) = 0;
+    virtual bool Events(std::vector<TStoredEvent>& out, TStoreProblem& problem) = 0;
+    // The integrity check's verdict (empty when sound) and the row count of every table.
+    virtual bool Check(QStringList& damage, std::vector<std::pair<QString, int64_t>>& counts,
+                       TStoreProblem& problem) = 0;
+};
+
+// A console address as the store names it: six hex digits, upper case.
+QString AddressHex(uint32_t address);
+
+// False in a build without the store (HALVEX_WITH_STORE off).
+bool StoreBuilt();
+// Opens (creating when missing) the SQLite file at `path`. Null with the problem when it cannot
+// be used; a file made by a newer program opens read-only, with the problem saying so.
+std::unique_ptr<TRecordsStore> OpenSqliteStore(const QString& path, TStoreProblem& problem);
+// The same on a connection the caller has added and configured (QSqlDatabase's connection
+// name); the store takes it over and removes it when it is destroyed.
+std::unique_ptr<TRecordsStore> OpenStoreOnConnection(const QString& connection,
+                                                     TStoreProblem& problem);

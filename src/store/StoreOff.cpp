@@ -1,0 +1,26 @@
+// Stands in for the records store in a build without Qt SQL (HALVEX_WITH_STORE off): every
+// front end asks here and is told plainly that this build keeps no store.
+#include "store/Store.h"
+
+namespace {
+
+TStoreProblem NotBuilt() {
+    return {QStringLiteral("Эта сборка Halvex не ведёт хранилище записей."),
+            QStringLiteral("This build of Halvex keeps no records store.")};
+}
+
+} // namespace
+
+bool StoreBuilt() {
+    return false;
+}
+
+std::unique_ptr<TRecordsStore> OpenSqliteStore(const QString&, TStoreProblem& problem) {
+    problem = NotBuilt();
+    return nullptr;
+}
+
+std::unique_ptr<TRecordsStore> OpenStoreOnConnection(const QString&, TStoreProblem& problem) {
+    problem = NotBuilt();
+    return nullptr;
+}

@@ -1,0 +1,169 @@
+#include "store/StoreSchema.h"
+#include "store/StoreSql.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QUuid>
+#include <unistd.h>
+
+namespace {
+
+// How long a writer waits for another program's lock before the store gives up.
+constexpr int BusyTimeoutMs = 2000;
+
+TStoreProblem Message(const QString& path, const QString& russian, const QString& english) {
+    return {
+        QStringLiteral("Хранилище записей %1: %2. Записи не сохраняются.").arg(path, russian),
+        QStringLiteral("Records store %1: %2. Records are not being stored.").arg(path, english)};
+}
+
+} // namespace
+
+bool StoreBuilt() {
+    return true;
+}
+
+TStoreProblem ProblemOf(const QSqlError& error, const QString& path) {
+    // The driver reports SQLite's result code; its low byte is the primary code.
+    bool ok = false;
+    int code = error.nativeErrorCode().toInt(&ok) & 0xFF;
+    // A failed commit comes without the code; SQLite's own text for it then tells.
+    static const std::pair<const char*, int> texts[] = {{"database or disk is full", 13},
+                                                        {"file is not a database", 26},
+                                                        {"database is locked", 5},
+                                                        {"readonly database", 8},
+                                                        {"unable to open database", 14},
+                                                        {"disk I/O error", 10},
+                                                        {"malformed", 11}};
+    for (const auto& [text, c] : texts)
+        if (!ok && error.databaseText().contains(QLatin1String(text))) {
+            code = c;
+            ok = true;
+        }
+    if (ok) switch (code) {
+        case 5: // SQLITE_BUSY
+        case 6: // SQLITE_LOCKED
+            return Message(path,
+                           QStringLiteral("файл занят другой программой дольше %1 с")
+                               .arg(BusyTimeoutMs / 1000),
+                           QStringLiteral("the file is locked by another program for longer than "
+                                          "%1 s")
+                               .arg(BusyTimeoutMs / 1000));
+        case 8:  // SQLITE_READONLY
+        case 14: // SQLITE_CANTOPEN
+            return Message(path,
+                           QStringLiteral("запись невозможна (файл, папка или диск только для "
+                                          "чтения)"),
+                           QStringLiteral("it cannot be written (read-only file, folder or disk)"));
+        case 13: // SQLITE_FULL
+            return Message(path, QStringLiteral("диск заполнен"),
+                           QStringLiteral("the disk is full"));
+        case 11: // SQLITE_CORRUPT
+        case 26: // SQLITE_NOTADB
+            return Message(path, QStringLiteral("файл не является базой данных или повреждён"),
+                           QStringLiteral("the file is not a database or is damaged"));
+        case 10: // SQLITE_IOERR
+            return Message(path, QStringLiteral("ошибка ввода-вывода"),
+                           QStringLiteral("input/output error"));
+        }
+    const QString text = error.text().isEmpty() ? QStringLiteral("?") : error.text();
+    return Message(path, text, text);
+}
+
+bool TSqlRun::Exec(const QString& sql, const QVariantList& values) {
+    if (Query.prepare(sql)) {
+        for (int i = 0; i < values.size(); ++i)
+            Query.bindValue(i, values[i]);
+        if (Query.exec()) return true;
+    }
+    Problem = ProblemOf(Query.lastError(), Path);
+    return false;
+}
+
+QVariant TSqlRun::Value(const QVariant& none) {
+    return Query.next() ? Query.value(0) : none;
+}
+
+int UtcOffsetAt(int64_t utcSeconds) {
+    return QDateTime::fromSecsSinceEpoch(utcSeconds, Qt::LocalTime).offsetFromUtc();
+}
+
+TSqlStore::TSqlStore(const QString& connection, bool readOnly)
+    : Connection(connection), IsReadOnly(readOnly) {}
+
+TSqlStore::~TSqlStore() {
+    {
+        QSqlDatabase db = Db();
+        if (db.isOpen()) db.close();
+    }
+    QSqlDatabase::removeDatabase(Connection);
+}
+
+bool TSqlStore::IsSqlite() const {
+    return Db().driverName() == QLatin1String("QSQLITE");
+}
+
+std::unique_ptr<TRecordsStore> OpenSqliteStore(const QString& path, TStoreProblem& problem) {
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
+        problem = Message(path, QStringLiteral("нет драйвера SQLite (пакет libqt6sql6-sqlite)"),
+                          QStringLiteral("no SQLite driver (package libqt6sql6-sqlite)"));
+        return nullptr;
+    }
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        problem = Message(path, QStringLiteral("это не файл"), QStringLiteral("it is not a file"));
+        return nullptr;
+    }
+    // access() and not the permission bits: a read-only disk refuses even the superuser.
+    if (info.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0) {
+        problem = Message(path, QStringLiteral("файл только для чтения"),
+                          QStringLiteral("the file is read-only"));
+        return nullptr;
+    }
+    QDir().mkpath(info.absolutePath());
+    const QString name = QStringLiteral("halvex-store-") + QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+    }
+    return OpenStoreOnConnection(name, problem);
+}
+
+std::unique_ptr<TRecordsStore> OpenStoreOnConnection(const QString& connection,
+                                                     TStoreProblem& problem) {
+    auto store = std::make_unique<TSqlStore>(connection, false);
+    QSqlDatabase db = store->Db();
+    const QString path = db.databaseName();
+    if (!db.open()) {
+        problem = ProblemOf(db.lastError(), path);
+        return nullptr;
+    }
+    int version = 0;
+    if (!PrepareSchema(db, store->IsSqlite(), version, problem)) return nullptr;
+    if (version > SchemaVersion) {
+        // Not one byte of a newer program's file is changed: reopened read-only, no pragmas.
+        if (store->IsSqlite()) {
+            db.close();
+            db.setConnectOptions(db.connectOptions() + QStringLiteral(";QSQLITE_OPEN_READONLY"));
+            if (!db.open()) {
+                problem = ProblemOf(db.lastError(), path);
+                return nullptr;
+            }
+        }
+        store->MarkReadOnly();
+        problem = {QStringLiteral("Хранилище записей %1 создано более новой версией Halvex "
+                                  "(схема %2): оно открыто только для чтения, новые записи не "
+                                  "сохраняются.")
+                       .arg(path)
+                       .arg(version),
+                   QStringLiteral("The records store %1 was made by a newer Halvex (schema %2): "
+                                  "it is opened read-only and nothing new is stored.")
+                       .arg(path)
+                       .arg(version)};
+    }
+    return store;
+}

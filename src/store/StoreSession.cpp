@@ -1,0 +1,265 @@
+#include "store/StoreSession.h"
+
+#include "archive/ArchiveRecords.h"
+#include "base/Clock.h"
+#include "link/Catalogue.h"
+#include "link/Link.h"
+#include "link/ObjectRequests.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QJsonDocument>
+
+std::unique_ptr<TRecordsStore> RecordsStore;
+
+namespace {
+
+std::function<void(const TStoreProblem&)> ProblemSink;
+
+// Readings wait this long at most before they are written together.
+constexpr int64_t ReadingsBatchMs = 3000;
+constexpr int64_t BatteryEverySeconds = 60;
+
+struct TPending {
+    uint32_t Address = 0;
+    int64_t Since = 0; // steady ms of the oldest row
+    std::vector<TReadingRow> Readings;
+    std::vector<TBatteryRow> Batteries;
+    int64_t LastBattery[2] = {INT64_MIN / 2, INT64_MIN / 2};
+} Pending;
+
+void Tell(const TStoreProblem& problem) {
+    if (ProblemSink && !problem.Empty()) ProblemSink(problem);
+}
+
+// The store failed: told once, and the run goes on without it.
+void GiveUp(const TStoreProblem& problem) {
+    Tell(problem);
+    RecordsStore.reset();
+    Pending.Readings.clear();
+    Pending.Batteries.clear();
+}
+
+bool Writable() {
+    return RecordsStore && !RecordsStore->ReadOnly();
+}
+
+void QueueRow(uint32_t address) {
+    if (Pending.Address != address) FlushReadings();
+    if (Pending.Readings.empty() && Pending.Batteries.empty()) Pending.Since = SteadyMilliseconds();
+    Pending.Address = address;
+}
+
+void FlushWhenDue() {
+    if (SteadyMilliseconds() - Pending.Since >= ReadingsBatchMs) FlushReadings();
+}
+
+} // namespace
+
+QString AddressHex(uint32_t address) {
+    return QStringLiteral("%1").arg(address & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
+}
+
+QString DefaultStorePath() {
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty() || !QDir::isAbsolutePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return data + QStringLiteral("/halvex/records.sqlite");
+}
+
+QString ChosenStorePath(const TStoreChoice& choice) {
+    if (choice.Off) return QString();
+    if (!choice.File.isEmpty()) return choice.File;
+    const QString env = qEnvironmentVariable("HALVEX_STORE");
+    return env.isEmpty() ? DefaultStorePath() : env;
+}
+
+const char* StoreOptionHelp() {
+    return StoreBuilt() ? "Keep the records store in FILE (default: HALVEX_STORE, else "
+                          "$XDG_DATA_HOME/halvex/records.sqlite)."
+                        : "Ignored: this build keeps no records store.";
+}
+
+void SetStoreProblemSink(std::function<void(const TStoreProblem&)> sink) {
+    ProblemSink = std::move(sink);
+}
+
+bool OpenRunStore(const TStoreChoice& choice) {
+    CloseRunStore();
+    const QString path = ChosenStorePath(choice);
+    if (path.isEmpty()) return true;
+    // A build without the store says so only when a store was asked for by name.
+    if (!StoreBuilt() && choice.File.isEmpty() && qEnvironmentVariable("HALVEX_STORE").isEmpty())
+        return true;
+    TStoreProblem problem;
+    RecordsStore = OpenSqliteStore(path, problem);
+    Tell(problem); // also for a store that opened read-only
+    return problem.Empty();
+}
+
+void CloseRunStore() {
+    FlushReadings();
+    RecordsStore.reset();
+}
+
+uint32_t LinkAddress() {
+    return uint32_t(Link.DeviceAddress[0]) << 16 | uint32_t(Link.DeviceAddress[1]) << 8 |
+           Link.DeviceAddress[2];
+}
+
+std::optional<TArchiveReadStored> StoreArchiveCopy(const TArchiveReadResult& result) {
+    if (!Writable()) return std::nullopt;
+    TArchiveReadInput read;
+    read.Address = LinkAddress();
+    read.PcTime = NowSeconds();
+    read.SlotsRead = result.Filled;
+    read.DamagedSlots = int(result.Damaged.size());
+    read.Complete = result.Completed;
+    read.Trusted = result.Completed && result.Trusted;
+    read.Sha256 = QString::fromLatin1(
+        QCryptographicHash::hash(
+            QByteArray::fromRawData(reinterpret_cast<const char*>(ArchiveBuffer),
+                                    int(ArchiveBufferSize)),
+            QCryptographicHash::Sha256)
+            .toHex());
+    // A slot filled from a damaged answer holds its neighbour's bytes: no record of its own.
+    ScanArchive(1,
+                [&read, &result](const DecodedRecord& r) {
+                    if (!r.Usable || r.Slot > result.Filled) return;
+                    for (int d : result.Damaged)
+                        if (d == r.Slot) return;
+                    TReadRecord record;
+                    record.Slot = r.Slot;
+                    record.Page = r.Page;
+                    std::copy_n(ArchiveBuffer + size_t(r.Slot - 1) * ArchiveSlotSize,
+                                ArchiveSlotSize, record.Bytes.begin());
+                    read.Records.push_back(record);
+                },
+                {});
+    TArchiveReadStored stored;
+    TStoreProblem problem;
+    if (!RecordsStore->StoreArchiveRead(read, stored, problem)) {
+        GiveUp(problem);
+        return std::nullopt;
+    }
+    return stored;
+}
+
+void StoreMeasurement() {
+    if (!Writable()) return;
+    QueueRow(LinkAddress());
+    const TMeasurementData& m = MeasurementData;
+    TReadingRow r;
+    r.PcTime = NowSeconds();
+    r.DeviceTime = m.ClockHours * 3600 + m.ClockMinutes * 60 + m.ClockSeconds;
+    r.DoseRate = double(m.DoseRate) * 1e6;
+    r.Dose = double(m.Dose) * 1e6;
+    r.Uncertainty = m.Uncertainty;
+    r.Status = m.Status;
+    r.Accumulation = m.AccumulationTime;
+    Pending.Readings.push_back(r);
+    FlushWhenDue();
+}
+
+void StoreBattery(uint8_t index) {
+    if (!Writable()) return;
+    const bool detector = index == Obj::DetectorBattery;
+    const int64_t now = NowSeconds();
+    int64_t& last = Pending.LastBattery[detector ? 0 : 1];
+    if (now - last < BatteryEverySeconds && now >= last) return;
+    last = now;
+    QueueRow(LinkAddress());
+    const TBattery& b = detector ? DetectorBattery : ConsoleBattery;
+    Pending.Batteries.push_back(
+        {now, detector ? 1 : 2, b.Temperature, b.Current, b.RemainingTime, b.Condition, b.Charge});
+    FlushWhenDue();
+}
+
+void FlushReadings() {
+    if (!RecordsStore || (Pending.Readings.empty() && Pending.Batteries.empty())) return;
+    TStoreProblem problem;
+    if (!RecordsStore->StoreReadings(Pending.Address, Pending.Readings, Pending.Batteries,
+                                     problem)) {
+        GiveUp(problem);
+        return;
+    }
+    Pending.Readings.clear();
+    Pending.Batteries.clear();
+}
+
+void StoreServiceEvent(const char* kind, bool ok, const QJsonObject& details) {
+    if (!Writable()) return;
+    FlushReadings();
+    TStoreProblem problem;
+    const TServiceEvent event{
+        NowSeconds(), QString::fromLatin1(kind), ok,
+        QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact))};
+    if (RecordsStore && !RecordsStore->StoreEvent(LinkAddress(), event, problem)) GiveUp(problem);
+}
+
+void StoreClockEvent(bool ok, std::optional<int64_t> offset) {
+    QJsonObject details;
+    if (offset) details.insert(QStringLiteral("offset"), qint64(*offset));
+    StoreServiceEvent("clock", ok, details);
+}
+
+void StoreSettingsEvent(const std::vector<std::pair<QString, QString>>& before,
+                        const std::vector<std::pair<QString, QString>>& after, bool ok) {
+    auto object = [](const std::vector<std::pair<QString, QString>>& values) {
+        QJsonObject o;
+        for (const auto& [key, value] : values)
+            o.insert(key, value);
+        return o;
+    };
+    StoreServiceEvent(
+        "settings", ok,
+        {{QStringLiteral("before"), object(before)}, {QStringLiteral("after"), object(after)}});
+}
+
+void StoreConsoleAddressChange(const uint8_t current[3], const uint8_t next[3], bool ok) {
+    if (!Writable()) return;
+    auto number = [](const uint8_t a[3]) {
+        return uint32_t(a[0]) << 16 | uint32_t(a[1]) << 8 | a[2];
+    };
+    FlushReadings();
+    TStoreProblem problem;
+    const TServiceEvent event{
+        NowSeconds(), QStringLiteral("address"), ok,
+        QString::fromUtf8(
+            QJsonDocument(QJsonObject{{QStringLiteral("target"), QStringLiteral("console")},
+                                      {QStringLiteral("old"), AddressHex(number(current))},
+                                      {QStringLiteral("new"), AddressHex(number(next))}})
+                .toJson(QJsonDocument::Compact))};
+    if (!RecordsStore->StoreEvent(number(current), event, problem) ||
+        (ok && !RecordsStore->MoveDevice(number(current), number(next), event.PcTime, problem)))
+        GiveUp(problem);
+}
+
+std::optional<int64_t> RecordsNotInStore(uint32_t deviceRecords) {
+    if (!RecordsStore) return std::nullopt;
+    std::optional<int64_t> held;
+    TStoreProblem problem;
+    if (!RecordsStore->LastCompleteReadRecords(LinkAddress(), held, problem)) {
+        GiveUp(problem);
+        return std::nullopt;
+    }
+    const int64_t have = held.value_or(0);
+    return int64_t(deviceRecords) > have ? int64_t(deviceRecords) - have : 0;
+}
+
+void StoreEraseEvent(bool ok, std::optional<uint32_t> deviceRecords,
+                     std::optional<int64_t> missing) {
+    QJsonObject details;
+    if (deviceRecords) details.insert(QStringLiteral("device_records"), qint64(*deviceRecords));
+    if (missing) details.insert(QStringLiteral("store_held_all"), *missing == 0);
+    StoreServiceEvent("erase", ok, details);
+}
+
+QString UnstoredRecordsText(int64_t missing, bool english) {
+    return english ? QStringLiteral("The device holds %1 records that are not in the records "
+                                    "store. Read the archive first.")
+                         .arg(missing)
+                   : QStringLiteral("В архиве прибора %1 записей, которых нет в хранилище. "
+                                    "Сначала прочитайте архив.")
+                         .arg(missing);
+}

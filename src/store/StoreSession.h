@@ -1,0 +1,63 @@
+#pragma once
+// The records store of this run (halvex or halvexctl) and the calls by which the archive, the
+// polling and the service commands hand it what they did. A store problem is told once through
+// the sink and the run goes on without storing: polling, the archive read and archive.txt never
+// wait for the store or fail because of it.
+#include "archive/ArchiveTransfer.h"
+#include "store/Store.h"
+
+#include <QJsonObject>
+#include <functional>
+#include <memory>
+#include <optional>
+
+struct TStoreChoice {
+    bool Off = false; // --no-store
+    QString File;     // --store FILE
+};
+
+// $XDG_DATA_HOME/halvex/records.sqlite (~/.local/share/halvex/ when unset).
+QString DefaultStorePath();
+// The file this run stores into: --store, else HALVEX_STORE, else the default; empty with
+// --no-store.
+QString ChosenStorePath(const TStoreChoice& choice);
+
+// The help of --store for both programs: it says so when this build keeps no store.
+const char* StoreOptionHelp();
+
+extern std::unique_ptr<TRecordsStore> RecordsStore;
+
+void SetStoreProblemSink(std::function<void(const TStoreProblem&)> sink);
+// Opens the chosen store; without one the run stores nothing. False after a problem was told.
+bool OpenRunStore(const TStoreChoice& choice);
+// Writes the readings still waiting, then closes the store.
+void CloseRunStore();
+
+// The console address the link talks to, as one number.
+uint32_t LinkAddress();
+
+// After an archive read (complete or not), archive.txt already written: the read and its
+// intact records. Nothing when no store is open or it failed.
+std::optional<TArchiveReadStored> StoreArchiveCopy(const TArchiveReadResult& result);
+// A delivered measurement with the new-measurement bit, and a delivered battery object (kept at
+// most once a minute). Both wait in memory and go to the store a few seconds' worth at a time.
+void StoreMeasurement();
+void StoreBattery(uint8_t index);
+void FlushReadings();
+// A service command sent to the device at LinkAddress() (before any address change).
+void StoreServiceEvent(const char* kind, bool ok, const QJsonObject& details);
+// The device clock written; `offset` is how far (device minus PC, seconds) it was off.
+void StoreClockEvent(bool ok, std::optional<int64_t> offset);
+// A settings write: every key before and after (as SettingValues gives them).
+void StoreSettingsEvent(const std::vector<std::pair<QString, QString>>& before,
+                        const std::vector<std::pair<QString, QString>>& after, bool ok);
+// The console address write: the event, and the device keeps its identity at `next`.
+void StoreConsoleAddressChange(const uint8_t current[3], const uint8_t next[3], bool ok);
+// Before an erase: how many of the `deviceRecords` records the device holds are not in the store
+// (none when its last complete read held at least as many). Nothing without a store.
+std::optional<int64_t> RecordsNotInStore(uint32_t deviceRecords);
+// An erase: how many records the device held (when read fresh) and how many the store lacked.
+void StoreEraseEvent(bool ok, std::optional<uint32_t> deviceRecords,
+                     std::optional<int64_t> missing);
+// The erase question's warning for `missing` records, in the operator's language.
+QString UnstoredRecordsText(int64_t missing, bool english);

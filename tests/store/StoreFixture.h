@@ -1,0 +1,48 @@
+#pragma once
+// Real SQLite files in a temporary folder, and archive reads made of numbered records.
+#include "store/Store.h"
+
+#include <QTemporaryDir>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+// 18 bytes unique to `n` that decode as a usable dose-rate record with a possible date.
+inline TRecordBytes RecordNumber(int n) {
+    TRecordBytes b{};
+    const float value = 0.1e-6f * float(n);
+    std::memcpy(b.data() + 8, &value, 4);
+    b[12] = uint8_t(n % 60);
+    b[13] = uint8_t(n / 60 % 60);
+    b[14] = uint8_t(n / 3600 % 24);
+    b[15] = 15; // day, dose rate
+    b[16] = 6;
+    b[17] = 26;
+    return b;
+}
+
+inline TArchiveReadInput ReadOf(uint32_t address, int64_t pcTime, const std::vector<int>& numbers) {
+    TArchiveReadInput read;
+    read.Address = address;
+    read.PcTime = pcTime;
+    read.SlotsRead = 902;
+    read.Complete = true;
+    read.Sha256 = QStringLiteral("0");
+    int slot = 0;
+    for (int n : numbers)
+        read.Records.push_back({++slot, 1, RecordNumber(n)});
+    return read;
+}
+
+class StoreFiles : public ::testing::Test {
+  protected:
+    QString Path(const char* name = "records.sqlite") const {
+        return Dir.path() + QLatin1Char('/') + QLatin1String(name);
+    }
+    std::unique_ptr<TRecordsStore> Open(const QString& path) {
+        Problem = {};
+        return OpenSqliteStore(path, Problem);
+    }
+    QTemporaryDir Dir;
+    TStoreProblem Problem;
+};

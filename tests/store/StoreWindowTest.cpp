@@ -1,0 +1,135 @@
+// The archive tab with a records store: three reads keep the archive once, and the erase asks
+// first while the store lacks records, offering to read them before.
+#include <gtest/gtest.h>
+
+#include "archive/ArchiveRecords.h"
+#include "archive/ArchiveView.h"
+#include "base/Language.h"
+#include "link/ObjectTable.h"
+#include "link/SerialLink.h"
+#include "store/StoreSession.h"
+#include "tests/support/MainFormTest.h"
+#include "tests/support/QuietDevice.h"
+#include "tests/support/SimOpener.h"
+#include "ui/Forms.h"
+#include "ui/Widgets.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+class ArchiveTabWithStore : public TMainFormTest {
+  protected:
+    void SetUp() override {
+        before = QDir::currentPath();
+        ASSERT_TRUE(QDir::setCurrent(dir.path()));
+        TMainFormTest::SetUp();
+        ComputeEncodedSizes(ObjectTable, ObjectTableCount);
+        form->PageControl1->setCurrentWidget(form->TabSheet3);
+        SetMessageSink([this](const QString& text) { messages << text; });
+        SetStoreProblemSink([this](const TStoreProblem& p) { messages << p.English; });
+        ASSERT_TRUE(OpenRunStore({false, dir.filePath("records.sqlite")}));
+        Start(300, 3);
+    }
+    void TearDown() override {
+        CloseRunStore();
+        SetStoreProblemSink({});
+        SetMessageSink(nullptr);
+        ClosePort();
+        opener.reset();
+        device.reset();
+        TMainFormTest::TearDown();
+        QDir::setCurrent(before);
+        ArchiveLoaded = false;
+        LanguageIndex = 0;
+    }
+    void Start(int records, int pages) {
+        ClosePort();
+        opener.reset();
+        TSimOptions options = QuietDevice();
+        options.ArchiveRecords = records;
+        options.ArchivePages = pages;
+        device = std::make_unique<TSimDevice>(options);
+        opener = std::make_unique<TSimOpener>(*device, 3);
+        ASSERT_NE(OpenPort(3), nullptr);
+    }
+    int64_t StoredRecords() {
+        std::vector<TStoredRecord> records;
+        TStoreProblem problem;
+        EXPECT_TRUE(RecordsStore->Records({}, records, problem));
+        return int64_t(records.size());
+    }
+    // Answers the next erase question with the button captioned `button`, after noting it.
+    void Answer(const QString& button) {
+        QTimer::singleShot(0, [this, button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            question = box->text();
+            buttons.clear();
+            for (QAbstractButton* b : box->buttons())
+                buttons << b->text();
+            defaultButton = box->defaultButton()->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text() == button) b->click();
+        });
+    }
+
+    QTemporaryDir dir;
+    QString before;
+    std::unique_ptr<TSimDevice> device;
+    std::unique_ptr<TSimOpener> opener;
+    QStringList messages, buttons;
+    QString question, defaultButton;
+};
+
+} // namespace
+
+TEST_F(ArchiveTabWithStore, ThreeReadsKeepTheArchiveOnce) {
+    for (int i = 0; i < 3; ++i)
+        Button4Click(*form);
+    EXPECT_EQ(StoredRecords(), 300);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(ArchiveTabWithStore, TheEraseAsksFirstWhileTheStoreLacksRecords) {
+    LanguageIndex = 1;
+    Answer("No");
+    Button5Click(*form);
+    EXPECT_TRUE(question.startsWith("The device holds 300 records that are not in the records "
+                                    "store. Read the archive first."))
+        << question.toStdString();
+    EXPECT_EQ(buttons, (QStringList{"Read, then erase", "Yes", "No"}));
+    EXPECT_EQ(defaultButton, "No");
+    EXPECT_EQ(device->Model().Commands(2), 0);
+
+    // Once the store holds them, the question is the plain one.
+    Button4Click(*form);
+    LanguageIndex = 0;
+    Answer("Да");
+    Button5Click(*form);
+    EXPECT_EQ(question, "Стереть архив прибора? Записи будут удалены без возможности "
+                        "восстановления.");
+    EXPECT_EQ(device->Model().Commands(2), 1);
+
+    // A unit erased since the last read holds nothing the store has: read, then erase.
+    Start(50, 1);
+    Answer("Прочитать и стереть");
+    Button5Click(*form);
+    EXPECT_TRUE(question.startsWith("В архиве прибора 50 записей, которых нет в хранилище. "
+                                    "Сначала прочитайте архив."))
+        << question.toStdString();
+    EXPECT_EQ(device->Model().Commands(2), 1);
+    // The read went into the store before the erase (its records may repeat bytes the store held).
+    QStringList damage;
+    std::vector<std::pair<QString, int64_t>> counts;
+    TStoreProblem problem;
+    ASSERT_TRUE(RecordsStore->Check(damage, counts, problem));
+    EXPECT_EQ(counts[2], (std::pair<QString, int64_t>{"archive_read", 2}));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
