@@ -10,6 +10,7 @@
 #include "link/Catalogue.h"
 #include "link/ObjectRequests.h"
 #include "store/StoreSession.h"
+#include "ui/ChartExplorer.h"
 #include "ui/Connect.h"
 #include "ui/Forms.h"
 
@@ -225,4 +226,5 @@ void ConnectArchiveHandlers(TForm1& form) {
     };
     SetContextMenu(form.StringGrid3, [&form] { return ArchiveMenu(form, form.StringGrid3); });
     SetContextMenu(form.Chart4, [&form] { return ArchiveMenu(form, form.Chart4); });
+    MakeExplorable(form.Chart4, {});
 }

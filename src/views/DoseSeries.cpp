@@ -16,6 +16,11 @@ void TDoseSeries::Append(double x, float y) {
     if (index == 0) {
         minX_ = maxX_ = x;
     } else {
+        const double gap = x - xs_.back();
+        // Times are whole seconds counted in days: the division's last bits must not make three
+        // intervals look longer.
+        if (step_ > 0 && gap > 3 * step_ * (1 + 1e-6)) breaks_.push_back(index);
+        if (gap > 0) step_ = gap;
         if (x < xs_.back()) ordered_ = false;
         minX_ = std::min(minX_, x);
         maxX_ = std::max(maxX_, x);
@@ -42,6 +47,8 @@ void TDoseSeries::Clear() {
     std::vector<float>().swap(ys_);
     levels_.clear();
     levels_.shrink_to_fit();
+    std::vector<size_t>().swap(breaks_);
+    step_ = 0;
     sum_ = 0;
     minX_ = maxX_ = 0;
     ordered_ = true;
@@ -59,29 +66,64 @@ bool TDoseSeries::AllPoints(int columns) const {
     return columns < 1 || xs_.size() <= 2 * size_t(columns);
 }
 
+bool TDoseSeries::StartsRun(size_t index) const {
+    return std::binary_search(breaks_.begin(), breaks_.end(), index);
+}
+
+std::pair<size_t, size_t> TDoseSeries::IndexRange(double from, double to,
+                                                  double (*key)(double)) const {
+    if (!ordered_) return {0, xs_.size()};
+    const auto begin = xs_.begin(), stop = xs_.end();
+    const size_t first =
+        size_t(std::partition_point(begin, stop, [&](double x) { return key(x) < from; }) - begin);
+    const size_t end =
+        size_t(std::partition_point(begin, stop, [&](double x) { return key(x) <= to; }) - begin);
+    return {first, std::max(first, end)};
+}
+
 void TDoseSeries::Envelope(int columns, std::vector<TDosePoint>& out) const {
+    Envelope(columns, 0, xs_.size(), out);
+}
+
+void TDoseSeries::Envelope(int columns, size_t first, size_t end,
+                           std::vector<TDosePoint>& out) const {
     out.clear();
-    const size_t n = xs_.size();
-    if (AllPoints(columns)) {
-        out.reserve(n);
-        for (size_t i = 0; i < n; ++i)
+    end = std::min(end, xs_.size());
+    if (first >= end) return;
+    const size_t n = end - first;
+    // Breaks after `first`, in order; each is passed once.
+    auto nextBreak = std::upper_bound(breaks_.begin(), breaks_.end(), first);
+    auto breakBefore = [&](size_t index) {
+        if (nextBreak == breaks_.end() || *nextBreak > index) return;
+        while (nextBreak != breaks_.end() && *nextBreak <= index)
+            ++nextBreak;
+        const double previous = out.empty() ? xs_[index] : out.back().X;
+        out.push_back({(previous + xs_[index]) / 2, std::nan("")});
+    };
+    if (columns < 1 || n <= 2 * size_t(columns)) {
+        out.reserve(n + 8);
+        for (size_t i = first; i < end; ++i) {
+            breakBefore(i);
             out.push_back({xs_[i], ys_[i]});
+        }
         return;
     }
     // The smallest level with at most 2 * columns buckets has more than `columns` of them;
     // merging them into exactly `columns` groups of one or two keeps the drawn count the same
-    // whatever the length of the series.
+    // whatever the length of the series. Buckets stay aligned to the pyramid, so a zoomed range
+    // starts with the whole bucket its first point lies in.
     int level = 1;
     while (level < LastLevel && ((n - 1) >> level) + 1 > 2 * size_t(columns))
         ++level;
-    const size_t buckets = ((n - 1) >> level) + 1;
+    const size_t bucketBase = first >> level;
+    const size_t buckets = ((end - 1) >> level) - bucketBase + 1;
     const size_t groups = std::min(buckets, size_t(columns));
-    out.reserve(2 * groups);
+    out.reserve(2 * groups + 8);
     const std::vector<TBucket>* stored =
         level >= FirstStoredLevel ? &levels_[level - FirstStoredLevel] : nullptr;
     for (size_t g = 0; g < groups; ++g) {
-        const size_t firstBucket = g * buckets / groups;
-        const size_t endBucket = (g + 1) * buckets / groups;
+        const size_t firstBucket = bucketBase + g * buckets / groups;
+        const size_t endBucket = bucketBase + (g + 1) * buckets / groups;
         float lo, hi;
         if (stored) {
             lo = (*stored)[firstBucket].Min;
@@ -92,13 +134,16 @@ void TDoseSeries::Envelope(int columns, std::vector<TDosePoint>& out) const {
             }
         } else {
             // Fewer than 2 * columns * 2^FirstStoredLevel points: a pass over them is bounded.
-            const size_t first = firstBucket << level;
-            const size_t end = std::min(n, endBucket << level);
-            const auto range = std::minmax_element(ys_.begin() + first, ys_.begin() + end);
+            const size_t from = firstBucket << level;
+            const size_t to = std::min(xs_.size(), endBucket << level);
+            const auto range = std::minmax_element(ys_.begin() + from, ys_.begin() + to);
             lo = *range.first;
             hi = *range.second;
         }
-        const double x = xs_[firstBucket << level];
+        // A gap anywhere in the group before this one parts the two strokes.
+        const size_t at = firstBucket << level;
+        if (g > 0) breakBefore(at);
+        const double x = xs_[at];
         out.push_back({x, lo});
         out.push_back({x, hi});
     }

@@ -9,9 +9,15 @@
 // minimum and maximum of 2^L consecutive points) that each new point updates in O(log n). The
 // small levels are not stored: their envelopes are only wanted while the series is short, and
 // are then read from the points themselves.
+//
+// Where no measurement arrived for a while (another tab was open, the port was lost) the chart
+// must not draw a straight line as if it had been measured: a point that comes more than three
+// times the interval between the two before it after its predecessor starts a new run, and the
+// envelope puts a break (a point whose value is not a number) before it.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct TDosePoint {
@@ -46,6 +52,17 @@ class TDoseSeries {
     void Envelope(int columns, std::vector<TDosePoint>& out) const;
     // True when Envelope(columns) hands every point as it is.
     bool AllPoints(int columns) const;
+    // The same for the points [first, end) only: what a zoomed chart shows. Breaks between runs
+    // are points with a NaN value half way across the gap.
+    void Envelope(int columns, size_t first, size_t end, std::vector<TDosePoint>& out) const;
+
+    // Indexes of the points that start a new run after a gap, ascending.
+    const std::vector<size_t>& Breaks() const { return breaks_; }
+    // True when point `index` starts a new run.
+    bool StartsRun(size_t index) const;
+    // The index range of the points whose key(time) lies in [from, to], for an ordered series
+    // (key rising with the time); the whole series otherwise.
+    std::pair<size_t, size_t> IndexRange(double from, double to, double (*key)(double)) const;
 
     // Bytes held by the store, reserved capacity included.
     size_t MemoryBytes() const;
@@ -60,6 +77,8 @@ class TDoseSeries {
     std::vector<float> ys_;
     // levels_[k] is pyramid level FirstStoredLevel + k.
     std::vector<std::vector<TBucket>> levels_;
+    std::vector<size_t> breaks_;
+    double step_ = 0; // the last interval between two points that was longer than none
     double sum_ = 0;
     double minX_ = 0, maxX_ = 0;
     bool ordered_ = true;

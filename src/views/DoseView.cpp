@@ -9,6 +9,7 @@
 #include "link/Catalogue.h"
 #include "link/ObjectRequests.h"
 #include "store/StoreSession.h"
+#include "ui/ChartExplorer.h"
 #include "ui/Forms.h"
 #include "views/DoseSeries.h"
 #include "views/LiveFormat.h"
@@ -80,45 +81,109 @@ static int PlotColumns(const TForm1& form) {
     return width > 50 ? width : 600;
 }
 
+// The average line spans each run of points; a gap in the points is a gap in it too.
+static void FillAverageLine(TForm1& form) {
+    const double mean = DoseSeries.Mean();
+    const std::vector<size_t>& breaks = DoseSeries.Breaks();
+    if (breaks.empty()) {
+        const double first = ChartKey(DoseSeries.MinX()), last = ChartKey(DoseSeries.MaxX());
+        form.Series3->setData(QVector<double>{first, last}, QVector<double>{mean, mean}, true);
+        return;
+    }
+    QVector<double> keys, values;
+    size_t start = 0;
+    for (size_t k = 0; k <= breaks.size(); ++k) {
+        const size_t end = k < breaks.size() ? breaks[k] : DoseSeries.Size();
+        if (k > 0) {
+            keys << (ChartKey(DoseSeries.X(start - 1)) + ChartKey(DoseSeries.X(start))) / 2;
+            values << std::nan("");
+        }
+        keys << ChartKey(DoseSeries.X(start)) << ChartKey(DoseSeries.X(end - 1));
+        values << mean << mean;
+        start = end;
+    }
+    form.Series3->setData(keys, values, DoseSeries.Ordered());
+}
+
+// Points of DoseSeries that Series1 holds one by one; meaningful while GraphHoldsAllPoints.
+static size_t GraphPointCount = 0;
+
 void RefreshDoseChart(TForm1& form) {
     QCPGraph* points = form.Series1;
+    // While the operator looks at a part of the chart, new points leave the view alone.
+    const bool explored = ChartExplored(form.Chart1);
     if (DoseSeries.Empty()) {
         points->data()->clear();
         form.Series3->data()->clear();
         GraphHoldsAllPoints = true;
-        // The minute up to now, rather than the axis' bare 0..1, which reads as 01.01.70.
-        const double now = ChartKey(ChartTime(NowSeconds()));
-        form.Chart1->xAxis->setRange(now - 60, now);
+        GraphPointCount = 0;
+        if (!explored) {
+            // The minute up to now, rather than the axis' bare 0..1, which reads as 01.01.70.
+            const double now = ChartKey(ChartTime(NowSeconds()));
+            form.Chart1->xAxis->setRange(now - 60, now);
+        }
         UseStandardTimeLabels(form.Chart1->xAxis);
         form.Chart1->replot(QCustomPlot::rpQueuedReplot);
         return;
     }
     const int columns = PlotColumns(form);
     const size_t n = DoseSeries.Size();
-    if (DoseSeries.AllPoints(columns) && GraphHoldsAllPoints &&
-        size_t(points->data()->size()) + 1 == n) {
-        // Short series: the graph takes the new point as it is.
-        points->addData(ChartKey(DoseSeries.X(n - 1)), DoseSeries.Y(n - 1));
+    if (!explored && DoseSeries.AllPoints(columns) && GraphHoldsAllPoints &&
+        GraphPointCount + 1 == n) {
+        // Short series: the graph takes the new point as it is, after a break if it follows a
+        // gap.
+        const double key = ChartKey(DoseSeries.X(n - 1));
+        const std::vector<size_t>& breaks = DoseSeries.Breaks();
+        if (!breaks.empty() && breaks.back() == n - 1)
+            points->addData((ChartKey(DoseSeries.X(n - 2)) + key) / 2, std::nan(""));
+        points->addData(key, DoseSeries.Y(n - 1));
     } else {
+        size_t first = 0, end = n;
+        if (explored) {
+            // The points in view, and one beyond either edge so that the line reaches it.
+            const QCPRange range = form.Chart1->xAxis->range();
+            const auto shown = DoseSeries.IndexRange(range.lower, range.upper, ChartKey);
+            first = shown.first > 0 ? shown.first - 1 : 0;
+            end = std::min(n, shown.second + 1);
+        }
         static std::vector<TDosePoint> envelope;
-        DoseSeries.Envelope(columns, envelope);
+        DoseSeries.Envelope(columns, first, end, envelope);
         QVector<double> keys(int(envelope.size())), values(int(envelope.size()));
         for (size_t i = 0; i < envelope.size(); ++i) {
             keys[int(i)] = ChartKey(envelope[i].X);
             values[int(i)] = envelope[i].Y;
         }
         points->setData(keys, values, DoseSeries.Ordered());
-        GraphHoldsAllPoints = DoseSeries.AllPoints(columns);
+        GraphHoldsAllPoints = !explored && DoseSeries.AllPoints(columns);
     }
+    GraphPointCount = n;
+    FillAverageLine(form);
 
-    // The average of all points, from the first to the last time, kept as a running sum.
-    const double mean = DoseSeries.Mean();
-    const double first = ChartKey(DoseSeries.MinX()), last = ChartKey(DoseSeries.MaxX());
-    form.Series3->setData(QVector<double>{first, last}, QVector<double>{mean, mean}, true);
-
-    // A single point gets a second either side, so that the axis has a span.
-    form.Chart1->xAxis->setRange(last > first ? first : first - 1, last > first ? last : last + 1);
+    if (!explored) {
+        // A single point gets a second either side, so that the axis has a span.
+        const double first = ChartKey(DoseSeries.MinX()), last = ChartKey(DoseSeries.MaxX());
+        form.Chart1->xAxis->setRange(last > first ? first : first - 1,
+                                     last > first ? last : last + 1);
+    }
     UseStandardTimeLabels(form.Chart1->xAxis);
+    form.Chart1->replot(QCustomPlot::rpQueuedReplot);
+}
+
+// The value axis' automatic rule: up to the next step above the largest value since clearing.
+static void SetDoseValueAxis(TForm1& form) {
+    QCPAxis* axis = form.Chart1->yAxis;
+    if (ChartMax > 0) {
+        axis->setRange(0, DoseAxisMax(ChartMax));
+    } else {
+        // Automatic: the largest value drawn, the minimum staying at 0.
+        const double top = DoseSeries.Empty() ? 0 : DoseSeries.MaxY();
+        axis->setRange(0, top > 0 ? top : 1);
+    }
+}
+
+void DoseChartAutomaticView(TForm1& form) {
+    RefreshDoseChart(form);
+    SetDoseValueAxis(form);
     form.Chart1->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -134,15 +199,7 @@ void PlotMeasurement(TForm1& form) {
     }
     LastPointTime = t;
     if (finite && y > ChartMax) ChartMax = y;
-
-    QCPAxis* axis = form.Chart1->yAxis;
-    if (ChartMax > 0) {
-        axis->setRange(0, DoseAxisMax(ChartMax));
-    } else {
-        // Automatic: the largest value drawn, the minimum staying at 0.
-        const double top = DoseSeries.Empty() ? 0 : DoseSeries.MaxY();
-        axis->setRange(0, top > 0 ? top : 1);
-    }
+    if (!ChartExplored(form.Chart1)) SetDoseValueAxis(form);
     form.Chart1->replot(QCustomPlot::rpQueuedReplot);
 }
 
@@ -155,6 +212,7 @@ void Button3Click(TForm1&) {
 }
 
 void Button6Click(TForm1& form) {
+    EndExploring(form.Chart1);
     ClearDoseSeries(form);
     ChartMax = 0;
 }

@@ -28,7 +28,10 @@ class TDoseSeries;
 // Every point of the dose-rate chart; Series1 draws it (or its envelope once it is long).
 extern TDoseSeries DoseSeries;
 // Hands Series1 and Series3 what DoseSeries holds and asks Chart1 for a redraw.
+// While the operator has zoomed or panned the chart, only the points in view are refreshed.
 void RefreshDoseChart(TForm1& form);
+// The view the chart takes by itself: every point, the value axis by its rule (double click).
+void DoseChartAutomaticView(TForm1& form);
 
 // Right click on Chart1: the chart as PNG, every point kept as CSV.
 std::vector<TMenuEntry> Chart1Menu(TForm1& form);

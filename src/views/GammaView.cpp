@@ -1,5 +1,6 @@
 #include "views/GammaView.h"
 
+#include <cmath>
 #include <qcustomplot.h>
 
 #include "ui/Forms.h"
@@ -76,4 +77,21 @@ void CheckBox2Click(TForm1& form) {
 
 std::vector<TMenuEntry> Chart2Menu(TForm1& form) {
     return {{SavePngText(), [&form] { SaveWidgetPng(form.Chart2); }}};
+}
+
+QString SpectrumTip(TForm1& form, const QPoint& pos) {
+    const double key = form.Chart2->xAxis->pixelToCoord(pos.x());
+    const int channel = int(std::lround(key));
+    // Only over a bar's own width, not between the bars.
+    if (channel < 1 || channel > SpectrumChannels ||
+        std::abs(key - channel) > form.Series2->width() / 2)
+        return {};
+    auto bar = form.Series2->data()->findBegin(channel, false);
+    const QString counts = bar != form.Series2->data()->constEnd() && bar->key == channel
+                               ? QString::number(bar->value, 'f', 0)
+                               : QString();
+    return MenuText("Канал: %1\nЭнергия, МэВ: %2\nИмпульсы: %3",
+                    "Channel: %1\nEnergy, MeV: %2\nCounts: %3")
+        .arg(channel)
+        .arg(QString::fromLatin1(EnergyTexts[channel - 1]), counts);
 }

@@ -7,6 +7,7 @@
 
 #include <vector>
 
+class QPoint;
 class TForm1;
 
 // Counts summed over every successful reading since start or the last reset; wrap at 32 bits.
@@ -19,5 +20,7 @@ void ClearSpectrumValues(TForm1& form);
 void Button7Click(TForm1& form);   // reset the sums
 void CheckBox2Click(TForm1& form); // integral mode
 
+// The tooltip over a bar of Chart2 (`pos` in its coordinates): channel, energy and counts.
+QString SpectrumTip(TForm1& form, const QPoint& pos);
 // Right click on Chart2: the chart as PNG.
 std::vector<TMenuEntry> Chart2Menu(TForm1& form);

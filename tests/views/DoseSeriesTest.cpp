@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <vector>
 
 #include "tests/support/TimeZone.h"
 #include "views/DoseSeries.h"
@@ -89,6 +90,60 @@ TEST(DoseSeries, AWeekOfPointsStaysSmall) {
     std::vector<TDosePoint> out;
     s.Envelope(700, out);
     EXPECT_LE(out.size(), 1400u);
+}
+
+// Where the line breaks: a point later than three times the interval between the two before it
+// starts a new run; the envelope puts one NaN point half way across each gap, also between the
+// strokes of a long series.
+TEST(DoseSeries, GapsBreakTheLine) {
+    struct Case {
+        const char* what;
+        std::vector<double> seconds;
+        std::vector<size_t> breaks;
+    };
+    const Case cases[] = {
+        {"steady", {0, 1, 2, 3, 4}, {}},
+        {"exactly three intervals", {0, 1, 2, 5, 6}, {}},
+        {"just over three", {0, 1, 2, 5.5, 6.5}, {3}},
+        {"tab away, then steady again", {0, 1, 2, 60, 61, 62}, {3}},
+        {"slower polling is no gap", {0, 2, 4, 10, 16, 22}, {}},
+        {"two gaps", {0, 1, 10, 11, 12, 100}, {2, 5}},
+        {"first two points set no rule", {0, 100, 101}, {}},
+        {"same time twice keeps the last interval", {0, 1, 1, 2, 10}, {4}},
+    };
+    for (const Case& c : cases) {
+        TDoseSeries s;
+        for (double t : c.seconds)
+            s.Append(45000 + t / 86400, 1.0f);
+        EXPECT_EQ(s.Breaks(), c.breaks) << c.what;
+        std::vector<TDosePoint> out;
+        s.Envelope(100, out);
+        std::vector<size_t> nanAt;
+        for (size_t i = 0; i < out.size(); ++i)
+            if (std::isnan(out[i].Y)) nanAt.push_back(i - nanAt.size());
+        EXPECT_EQ(nanAt, c.breaks) << c.what; // each break stands just before its point
+        EXPECT_EQ(out.size(), c.seconds.size() + c.breaks.size()) << c.what;
+    }
+
+    // A day of points with an hour missing: the envelope's strokes part once, across the hour,
+    // also when only the zoomed part around it is asked for.
+    TDoseSeries day;
+    for (int i = 0; i < 86400; ++i)
+        if (i < 40000 || i >= 43600) day.Append(45000 + i / 86400.0, Value(size_t(i)));
+    ASSERT_EQ(day.Breaks(), std::vector<size_t>{40000});
+    std::vector<TDosePoint> out;
+    for (auto range : {std::pair<size_t, size_t>{0, day.Size()}, {39000, 41000}}) {
+        day.Envelope(300, range.first, range.second, out);
+        const auto gap = std::find_if(out.begin(), out.end(),
+                                      [](const TDosePoint& p) { return std::isnan(p.Y); });
+        ASSERT_NE(gap, out.end());
+        EXPECT_EQ(std::count_if(out.begin(), out.end(),
+                                [](const TDosePoint& p) { return std::isnan(p.Y); }),
+                  1);
+        EXPECT_LT((gap - 1)->X, 45000 + 40000 / 86400.0);
+        EXPECT_GE((gap + 1)->X, 45000 + 39999 / 86400.0);
+        EXPECT_GT((gap + 1)->X, gap->X);
+    }
 }
 
 } // namespace

@@ -1,7 +1,12 @@
 #include <cmath>
 #include <qcustomplot.h>
 
+#include <QApplication>
+#include <QToolTip>
+#include <QWheelEvent>
+
 #include "FormFixture.h"
+#include "ui/ChartExplorer.h"
 #include "views/LiveFormat.h"
 
 namespace {
@@ -14,7 +19,15 @@ class DoseView : public FormTest {
         ShowMeasurement(*form);
         PlotMeasurement(*form);
     }
-    int Points() const { return form->Series1->data()->size(); }
+    // Points drawn, not counting the breaks across gaps.
+    int Points() const {
+        int n = 0;
+        for (auto it = form->Series1->data()->constBegin(); it != form->Series1->data()->constEnd();
+             ++it)
+            n += !std::isnan(it->value);
+        return n;
+    }
+    int Breaks() const { return form->Series1->data()->size() - Points(); }
     double AxisMax() const { return form->Chart1->yAxis->range().upper; }
 };
 
@@ -107,6 +120,10 @@ TEST_F(DoseView, OnePointPerSecondAndTheAxisFollowsEveryValue) {
     TestNow() += 5;
     Measure(0.1e-6f);
     ASSERT_EQ(Points(), 3);
+    // Nothing was measured onto the chart for six seconds: the line and the average break.
+    EXPECT_EQ(Breaks(), 1);
+    EXPECT_EQ(form->Series3->data()->size(), 5);
+    EXPECT_TRUE(std::isnan(form->Series3->data()->at(2)->value));
     EXPECT_DOUBLE_EQ(LastPointTime, ChartTime(TestNow()));
 }
 
@@ -162,6 +179,73 @@ TEST_F(DoseView, LongSeriesIsDrawnAsAnEnvelope) {
         top = std::max(top, it->value);
     EXPECT_DOUBLE_EQ(top, 9.0);
     EXPECT_NEAR(form->Series3->data()->at(0)->value, DoseSeries.Mean(), 1e-9);
+}
+
+// The operator zooms with the wheel about the pointer, drags, reads a point's tooltip, and new
+// points leave the view alone until the double click gives back the automatic view.
+TEST_F(DoseView, WheelDragTooltipAndDoubleClick) {
+    form->show();
+    for (int i = 0; i < 120; ++i) {
+        Measure(0.1e-6f * float(1 + i % 4));
+        TestNow() += 1;
+    }
+    QCustomPlot* chart = form->Chart1;
+    chart->replot();
+    const QCPRange full = chart->xAxis->range();
+    const double top = AxisMax();
+    const QRect plot = chart->axisRect()->rect();
+    const QPoint at(plot.left() + plot.width() / 4, plot.center().y());
+    const double keyAt = chart->xAxis->pixelToCoord(at.x());
+
+    QWheelEvent wheel(at, chart->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart, &wheel);
+    QApplication::processEvents();
+    const QCPRange zoomed = chart->xAxis->range();
+    EXPECT_LT(zoomed.size(), full.size() * 0.95);
+    EXPECT_NEAR(chart->xAxis->pixelToCoord(at.x()), keyAt, full.size() / plot.width());
+    EXPECT_TRUE(ChartExplored(chart));
+
+    // Drag to the right: earlier times come into view.
+    const QPoint to = at + QPoint(100, 0);
+    QMouseEvent press(QEvent::MouseButtonPress, at, chart->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent move(QEvent::MouseMove, to, chart->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
+    QMouseEvent release(QEvent::MouseButtonRelease, to, chart->mapToGlobal(to), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    for (QMouseEvent* e : {&press, &move, &release})
+        QApplication::sendEvent(chart, e);
+    QApplication::processEvents();
+    const QCPRange panned = chart->xAxis->range();
+    EXPECT_LT(panned.lower, zoomed.lower);
+    EXPECT_NEAR(panned.size(), zoomed.size(), 1e-6);
+
+    // New points move neither axis now.
+    Measure(0.9e-6f);
+    TestNow() += 1;
+    EXPECT_EQ(chart->xAxis->range(), panned);
+    EXPECT_DOUBLE_EQ(AxisMax(), top);
+
+    // The tooltip names the nearest point's time and value.
+    const QCPGraphData& point = *form->Series1->data()->findBegin(panned.center());
+    const QPoint over(int(chart->xAxis->coordToPixel(point.key)),
+                      int(chart->yAxis->coordToPixel(point.value)) + 3);
+    QMouseEvent hover(QEvent::MouseMove, over, chart->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(chart, &hover);
+    const QString time = QDateTime::fromSecsSinceEpoch(qint64(std::llround(point.key)), Qt::UTC)
+                             .toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    EXPECT_EQ(NearestPointTip(chart, over),
+              time + QStringLiteral("\nМЭД, мкЗв/ч: ") + QString::number(point.value, 'g', 6));
+    EXPECT_EQ(QToolTip::text(), NearestPointTip(chart, over));
+
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, chart->mapToGlobal(at), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(chart, &twice);
+    EXPECT_FALSE(ChartExplored(chart));
+    EXPECT_DOUBLE_EQ(chart->xAxis->range().upper, form->Series1->data()->constEnd()[-1].key);
+    EXPECT_DOUBLE_EQ(AxisMax(), DoseAxisMax(ChartMax));
 }
 
 TEST_F(DoseView, DoseResetWithoutDeviceSaysConnectionError) {

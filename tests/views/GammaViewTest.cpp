@@ -110,3 +110,24 @@ TEST_F(SpectrumView, SumsAndTotalWrapAtThirtyTwoBits) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(SpectrumView, TooltipOverABarNamesChannelEnergyAndCounts) {
+    form->show();
+    form->PageControl1->setCurrentWidget(form->TabSheet4);
+    Read(3);
+    form->Chart2->replot();
+    auto over = [this](double key) {
+        return QPoint(int(form->Chart2->xAxis->coordToPixel(key)),
+                      form->Chart2->axisRect()->rect().center().y());
+    };
+    EXPECT_EQ(SpectrumTip(*form, over(5)),
+              QStringLiteral("Канал: 5\nЭнергия, МэВ: 0,38\nИмпульсы: 15"));
+    EXPECT_EQ(SpectrumTip(*form, over(5.5)), QString()); // between two bars
+    LanguageIndex = 1;
+    EXPECT_EQ(SpectrumTip(*form, over(14)),
+              QStringLiteral("Channel: 14\nEnergy, MeV: 3,00\nCounts: 42"));
+}
+
+} // namespace
