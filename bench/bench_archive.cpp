@@ -22,6 +22,7 @@
 #include "link/Frame.h"
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
+#include "link/TtyPort.h"
 #include "tests/support/SimProcess.h"
 #include "ui/Forms.h"
 

@@ -15,6 +15,7 @@
 #include "connection/Discovery.h"
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
+#include "link/TtyPort.h"
 #include "ui/Forms.h"
 
 int main(int argc, char** argv) {

@@ -41,6 +41,7 @@ TArchiveReadInput FullRead(uint32_t address, int64_t pcTime, int first) {
     TArchiveReadInput read = ReadOf(address, pcTime, {});
     for (int slot = 1; slot <= 902; ++slot)
         read.Records.push_back({slot, 1, RecordNumber(first + slot)});
+    SealRead(read);
     return read;
 }
 

@@ -1,6 +1,7 @@
 // halvex-sim: a simulated console unit on a pseudo-terminal.
 #include "link/LinkOwner.h"
 #include "link/SerialLink.h"
+#include "link/TtyPort.h"
 #include "sim/PtyTransport.h"
 #include "sim/SimDevice.h"
 #include "sim/SimOptions.h"

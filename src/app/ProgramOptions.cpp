@@ -4,6 +4,8 @@
 
 #include <QCommandLineParser>
 
+#include "link/SerialLink.h"
+
 namespace {
 
 // Options QGuiApplication and QApplication take themselves; listed so that the parser lets them
@@ -39,6 +41,11 @@ void DefineOptions(QCommandLineParser& parser) {
         QStringLiteral("Append every exchange with the console unit to FILE: time, direction and "
                        "the bytes in hex."),
         QStringLiteral("FILE")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("screenshots"),
+        QStringLiteral("Once the main window has shown for ten seconds, write a PNG of it with "
+                       "each of its five tabs into FOLDER, then carry on."),
+        QStringLiteral("FOLDER")));
     parser.addOption(QCommandLineOption(QStringLiteral("verbose"),
                                         QStringLiteral("Diagnostics on standard error.")));
     parser.addOption(QCommandLineOption(
@@ -96,6 +103,13 @@ bool ParseProgramOptions(const QStringList& arguments, TProgramOptions& options,
             return false;
         }
     }
+    if (parser.isSet(QStringLiteral("screenshots"))) {
+        o.Screenshots = parser.values(QStringLiteral("screenshots")).last();
+        if (o.Screenshots.isEmpty()) {
+            error = QStringLiteral("--screenshots needs a folder.");
+            return false;
+        }
+    }
     o.Store.Off = parser.isSet(QStringLiteral("no-store"));
     if (parser.isSet(QStringLiteral("store"))) {
         o.Store.File = parser.values(QStringLiteral("store")).last();
@@ -131,9 +145,7 @@ QString ProgramUsage() {
 }
 
 QString PortNamingHelp() {
-    return QStringLiteral(
-        "Serial ports: COMn is the link COMn in $XDG_DATA_HOME/halvex/ports (by default\n"
-        "~/.local/share/halvex/ports), else /dev/ttyS, ttyUSB or ttyACM by number.\n");
+    return QString::fromStdString(PortNamingText());
 }
 
 QString ProgramVersionText() {

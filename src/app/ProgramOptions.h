@@ -14,6 +14,7 @@ struct TProgramOptions {
     uint8_t Port = 0;                // --port N: only COMN is probed; 0 scans as usual
     std::optional<uint8_t> Language; // --language: LanguageIndex for this run only
     QString WireLog;                 // --wire-log FILE
+    QString Screenshots;             // --screenshots FOLDER
     bool Verbose = false;
     TStoreChoice Store; // --store FILE, --no-store
 };

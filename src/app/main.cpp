@@ -1,13 +1,11 @@
 #include <QApplication>
 #include <QMessageBox>
-#include <QSocketNotifier>
-#include <csignal>
 #include <cstdio>
 #include <exception>
-#include <fcntl.h>
-#include <unistd.h>
 
+#include "app/CloseSignals.h"
 #include "app/ProgramOptions.h"
+#include "app/ScreenshotRun.h"
 #include "app/Wiring.h"
 #include "base/Language.h"
 #include "connection/Startup.h"
@@ -46,38 +44,6 @@ bool Verbose = false;
 
 void Note(const QString& text) {
     if (Verbose) std::fprintf(stderr, "halvex: %s\n", text.toLocal8Bit().constData());
-}
-
-// A signal handler may do next to nothing; it hands the signal to the event loop through a pipe.
-int SignalPipe[2] = {-1, -1};
-
-void OnSignal(int signal) {
-    const char c = static_cast<char>(signal);
-    [[maybe_unused]] const ssize_t n = ::write(SignalPipe[1], &c, 1);
-}
-
-// SIGINT, SIGTERM and SIGHUP close the main window as the operator would, so that prog.ini is
-// written and the port released. Nobody is at the screen to answer a message box then: problems
-// go to standard error.
-void CloseOnSignals() {
-    if (pipe2(SignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return;
-    auto* notifier = new QSocketNotifier(SignalPipe[0], QSocketNotifier::Read, qApp);
-    QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
-        char c = 0;
-        if (::read(SignalPipe[0], &c, 1) != 1) return;
-        Note(QStringLiteral("signal %1 received; closing").arg(int(c)));
-        SetMessageSink([](const QString& text) {
-            std::fprintf(stderr, "halvex: %s\n", text.toLocal8Bit().constData());
-        });
-        // Also while the splash hides it: a hidden window gets its close event all the same.
-        Form1->close();
-    });
-    struct sigaction sa {};
-    sa.sa_handler = OnSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int s : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(s, &sa, nullptr);
 }
 
 // A store problem shows in the status bar; the first one also in a message box.
@@ -144,12 +110,23 @@ int main(int argc, char** argv) {
     // The run ends only through the main window's close handler; closing the splash windows
     // while the main window is hidden must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
-    Note(QStringLiteral("version %1, port folder %2, prog.ini %3")
-             .arg(QStringLiteral(HALVEX_VERSION), QString::fromStdString(PortFolder()),
+    Note(QStringLiteral("version %1, %2, prog.ini %3")
+             .arg(QStringLiteral(HALVEX_VERSION), QString::fromStdString(PortNamingNote()),
                   LanguageFilePath()));
     CreateForms();
     OpenWindowStore(options.Store);
-    CloseOnSignals();
+    // SIGINT, SIGTERM and SIGHUP close the main window as the operator would, so that prog.ini is
+    // written and the port released. Nobody is at the screen to answer a message box then:
+    // problems go to standard error.
+    CloseOnSignals([](const QString& what) {
+        Note(what + QStringLiteral(" received; closing"));
+        SetMessageSink([](const QString& text) {
+            std::fprintf(stderr, "halvex: %s\n", text.toLocal8Bit().constData());
+        });
+        // Also while the splash hides it: a hidden window gets its close event all the same.
+        Form1->close();
+    });
+    if (!options.Screenshots.isEmpty()) TakeScreenshotsWhenShown(options.Screenshots);
     Note(QStringLiteral("main window created; SIGINT, SIGTERM and SIGHUP close it"));
     try {
         THalvexApplication::exec();

@@ -5,20 +5,11 @@
 #include <QApplication>
 #include <QEvent>
 #include <QTimer>
-#include <iterator>
-#include <signal.h>
+#include <csignal>
 
 namespace {
 
 bool Busy = false;
-
-// A signal to end the program that arrives during a command waits for its end, like a close.
-constexpr int HeldSignals[] = {SIGTERM, SIGINT, SIGHUP};
-static_assert(std::size(HeldSignals) == TBusyGuard::HeldSignalCount);
-volatile std::sig_atomic_t HeldSignal = 0;
-extern "C" void HoldSignal(int signal) {
-    HeldSignal = signal;
-}
 
 QTimer* ArchiveTimer(TForm1& form, int i) {
     return i == 0 ? form.Timer1 : form.Timer2;
@@ -36,17 +27,12 @@ TBusyGuard::TBusyGuard(TForm1& form) : Form(&form) {
         TimerWasBlocked[i] = ArchiveTimer(*Form, i)->blockSignals(true);
     qApp->installEventFilter(this);
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    struct sigaction hold = {};
-    hold.sa_handler = HoldSignal;
-    sigemptyset(&hold.sa_mask);
-    HeldSignal = 0;
-    for (size_t i = 0; i < std::size(HeldSignals); ++i)
-        sigaction(HeldSignals[i], &hold, &SignalActions[i]);
+    // A signal to end the program that arrives during a command waits for its end, like a close.
+    Signals.Hold();
 }
 
 TBusyGuard::~TBusyGuard() {
-    for (size_t i = 0; i < std::size(HeldSignals); ++i)
-        sigaction(HeldSignals[i], &SignalActions[i], nullptr);
+    const int heldSignal = Signals.Release();
     QApplication::restoreOverrideCursor();
     qApp->removeEventFilter(this);
     if (Form) {
@@ -55,10 +41,7 @@ TBusyGuard::~TBusyGuard() {
     }
     Busy = false;
     // Delivered now, to whatever the program had for it before.
-    if (const int signal = HeldSignal) {
-        HeldSignal = 0;
-        std::raise(signal);
-    }
+    if (heldSignal) std::raise(heldSignal);
     if (ClosePending && Form) {
         QPointer<TForm1> form = Form;
         QTimer::singleShot(0, form, [form] {

@@ -2,7 +2,8 @@
 // The archive's long commands (read, erase) and what keeps everything else out while one runs.
 #include <QObject>
 #include <QPointer>
-#include <csignal>
+
+#include "archive/HeldSignals.h"
 
 class QEvent;
 class TForm1;
@@ -27,15 +28,12 @@ class TBusyGuard : public QObject {
     // Lets the window repaint and the window system be answered.
     static void KeepWindowAlive();
 
-    // SIGTERM, SIGINT and SIGHUP wait for the end of the command.
-    static constexpr int HeldSignalCount = 3;
-
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QPointer<TForm1> Form;
     bool TimerWasBlocked[2] = {};
-    // The held signals' actions before the command, restored after it.
-    struct sigaction SignalActions[HeldSignalCount] = {};
+    // SIGTERM, SIGINT and SIGHUP wait for the end of the command.
+    THeldSignals Signals;
 };

@@ -4,12 +4,8 @@
 #include "views/Numbers.h"
 
 #include <QLocale>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 const char* const ExportFileName = "archive.txt";
 
@@ -40,25 +36,6 @@ std::string ExportLine(const DecodedRecord& r) {
         line += " Lat: " + General(double(r.Latitude)) + " Long: " + General(double(r.Longitude));
     line += "\r\n";
     return line;
-}
-
-bool AppendExportLine(const DecodedRecord& record) {
-    const std::string line = ExportLine(record);
-    const int fd = ::open(ExportFileName, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
-    struct stat before {};
-    const bool sized = fstat(fd, &before) == 0;
-    size_t done = 0;
-    while (done < line.size()) {
-        const ssize_t k = ::write(fd, line.data() + done, line.size() - done);
-        if (k < 0 && errno == EINTR) continue;
-        if (k <= 0) break;
-        done += size_t(k);
-    }
-    const bool whole = done == line.size();
-    // Half a line would run into the next one: the file goes back to where the line began.
-    if (!whole && done > 0 && sized) (void)ftruncate(fd, before.st_size);
-    return ::close(fd) == 0 && whole;
 }
 
 TSlotAction TExportLines::Action() {

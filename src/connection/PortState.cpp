@@ -32,7 +32,7 @@ void ShowPortLost(TForm1& form) {
 
 void ShowPortFound(TForm1& form, uint8_t n) {
     MarkPortInUse();
-    SetPanel(form, PortText(n), QString());
+    SetPanel(form, PortText(n), QString::fromStdString(PortDescription(n)));
 }
 
 void ShowNoPort(TForm1& form, const QString& reasons) {

@@ -8,7 +8,7 @@
 
 class TForm1;
 
-// Device found on port n: "COM" n, no tooltip.
+// Device found on port n: "COM" n, the system's name for the port's device (if any) as tooltip.
 void ShowPortFound(TForm1& form, uint8_t n);
 // Nothing found: "---", the tooltip says why ports that exist could not be opened.
 void ShowNoPort(TForm1& form, const QString& reasons);

@@ -90,17 +90,17 @@ bool TCtl::Connect() {
 }
 
 int TCtl::Ports() {
-    for (int n = 1; n <= 255; ++n) {
-        const QString device = QString::fromStdString(PortDeviceName(static_cast<uint8_t>(n)));
-        if (device.isEmpty()) continue;
+    for (const uint8_t n : ListedPorts()) {
+        const QString device = QString::fromStdString(PortDeviceName(n));
         QString where = device;
         const QFileInfo info(device);
         if (info.isSymLink()) where += QStringLiteral(" -> ") + info.symLinkTarget();
+        const QString description = QString::fromStdString(PortDescription(n));
+        if (!description.isEmpty()) where += QStringLiteral(" (%1)").arg(description);
         QString state = QStringLiteral("opens");
-        if (!OpenPort(static_cast<uint8_t>(n)))
-            state = QStringLiteral("does not open: ") + OpenProblemOrNoDevice();
+        if (!OpenPort(n)) state = QStringLiteral("does not open: ") + OpenProblemOrNoDevice();
         ClosePort();
-        Print(QStringLiteral("%1\t%2\t%3\n").arg(PortName(uint8_t(n)), where, state));
+        Print(QStringLiteral("%1\t%2\t%3\n").arg(PortName(n), where, state));
     }
     return ExitOk;
 }

@@ -1,14 +1,9 @@
 #include "link/SerialLink.h"
 
 #include "link/Frame.h"
-#include "link/LinkOwner.h"
-#include "link/TtyPort.h"
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <system_error>
 
 TLink Link;
 TOpenProblem LastOpenProblem;
@@ -17,6 +12,20 @@ int MsLeft(std::chrono::steady_clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
         deadline - std::chrono::steady_clock::now());
     return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+TOpenProblem PortBusyProblem(const std::string& port) {
+    return {port + ": порт занят другой программой",
+            port + ": the port is in use by another program"};
+}
+
+TOpenProblem NotSerialPortProblem(const std::string& port) {
+    return {port + " не является последовательным портом", port + " is not a serial port"};
+}
+
+TOpenProblem LineSettingsProblem(const std::string& port) {
+    return {port + ": не удаётся установить параметры линии 115200 8N1",
+            port + ": the line settings 115200 8N1 cannot be applied"};
 }
 
 int64_t TSerialPort::NowMs() const {
@@ -38,72 +47,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::unique_ptr<TSerialPort> OpenTty(uint8_t n) {
-    // A simulator killed outright leaves its link to a pseudo-terminal number that someone's new
-    // terminal may get; opening it would talk to that terminal.
-    const std::string entry = PortFolderEntry(n);
-    if (LinkOwnerState(entry) == TLinkOwnerState::Gone) {
-        LastOpenProblem = {entry + ": оставлен завершившимся симулятором; не открыт",
-                           entry + ": left behind by a simulator that has ended; not opened"};
-        return nullptr;
-    }
-    const std::string path = PortDeviceName(n);
-    if (path.empty()) return nullptr;
-    return OpenTtyPort(path);
-}
-
-// $HOME with the slashes tidied, "/" without one.
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (!home || !*home) return "/";
-    std::string path = std::filesystem::path(home).lexically_normal().string();
-    if (path.size() > 1 && path.back() == '/') path.pop_back();
-    return path;
-}
-
 TPortOpener Opener;
 std::unique_ptr<TSerialPort> OpenPortObject;
-std::string Folder;
 TWireTap WireTap;
 
 } // namespace
 
 void SetPortOpener(TPortOpener opener) {
     Opener = std::move(opener);
-}
-
-std::string DefaultPortFolder() {
-    // The XDG base directory rule: a relative XDG_DATA_HOME is invalid and ignored.
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    std::string data = xdg ? xdg : "";
-    if (data.empty() || data.front() != '/') data = HomeFolder() + "/.local/share";
-    return data + "/halvex/ports";
-}
-
-void SetPortFolder(const std::string& folder) {
-    Folder = folder;
-}
-
-std::string PortFolder() {
-    return Folder.empty() ? DefaultPortFolder() : Folder;
-}
-
-std::string PortFolderEntry(uint8_t n) {
-    return PortFolder() + "/COM" + std::to_string(n);
-}
-
-std::string PortDeviceName(uint8_t n) {
-    const std::string entry = PortFolderEntry(n);
-    std::error_code error;
-    if (std::filesystem::exists(entry, error)) return entry;
-    struct Range {
-        int first;
-        const char* prefix;
-    };
-    static const Range table[] = {{1, "/dev/ttyS"}, {33, "/dev/ttyUSB"}, {65, "/dev/ttyACM"}};
-    for (const Range& r : table)
-        if (n >= r.first && n < r.first + 32) return r.prefix + std::to_string(n - r.first);
-    return {};
 }
 
 void ClosePort() {
@@ -116,7 +67,7 @@ void ClosePort() {
 TSerialPort* OpenPort(uint8_t n) {
     ClosePort();
     LastOpenProblem = {};
-    OpenPortObject = Opener ? Opener(n) : OpenTty(n);
+    OpenPortObject = Opener ? Opener(n) : OpenSystemPort(n);
     Link.PortHandle = OpenPortObject.get();
     if (WireTap) WireTap(TWireEvent::Opened, nullptr, n);
     return Link.PortHandle;

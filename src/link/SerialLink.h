@@ -7,9 +7,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-// An open, configured serial port (115200 8N1, raw). Implemented over a tty (TtyPort.h) and, for
-// tests, in memory over the simulator's device model.
+// An open, configured serial port (115200 8N1, raw). Implemented over a tty (TtyPort.cpp), over
+// a Windows COM port (Win32Port.cpp) and, for tests, in memory over the simulator's device model.
 class TSerialPort {
   public:
     virtual ~TSerialPort() = default;
@@ -29,7 +30,8 @@ class TSerialPort {
 
 // Opens port number n ("COM" + n); nullptr when it does not exist or cannot be configured.
 using TPortOpener = std::function<std::unique_ptr<TSerialPort>(uint8_t n)>;
-// Replaces how ports are opened (tests: the in-memory simulator); an empty opener restores ttys.
+// Replaces how ports are opened (tests: the in-memory simulator); an empty opener restores the
+// system's ports.
 void SetPortOpener(TPortOpener opener);
 
 TSerialPort* OpenPort(uint8_t n);
@@ -46,14 +48,22 @@ int LateReplyMs(int replyBytes);
 // is never taken for the next request's answer. Nothing is awaited once the port is closed.
 void LinkExpectLateReply(int replyBytes);
 
-// Linux port naming: COMn is the link COMn in the port folder, else /dev/ttyS, ttyUSB, ttyACM.
-// Paths are UTF-8 std::strings. The port folder is $XDG_DATA_HOME/halvex/ports, by default
-// ~/.local/share/halvex/ports.
-std::string DefaultPortFolder();
-void SetPortFolder(const std::string& folder); // tests use a temporary folder
-std::string PortFolder();
-std::string PortFolderEntry(uint8_t n); // where COMn's link goes, whether there is one or not
-std::string PortDeviceName(uint8_t n);  // empty when the number has no port
+// The system's ports, one implementation per platform, chosen by the build: TtyPort.cpp (POSIX:
+// the port folder and a table of ttys, TtyPort.h) and Win32Port.cpp (Windows: \\.\COMn and
+// the system's list of ports). Texts and paths are UTF-8 std::strings.
+// Opens COMn as the system has it; nullptr, with LastOpenProblem telling why where there is
+// something to tell, when it cannot be had.
+std::unique_ptr<TSerialPort> OpenSystemPort(uint8_t n);
+std::string PortDeviceName(uint8_t n); // what COMn opens; empty when the number has no port
+// The system's own name for the device behind COMn (a USB adapter's "friendly name"); empty when
+// the system gives none.
+std::string PortDescription(uint8_t n);
+// The port numbers worth listing to the operator, in ascending order.
+std::vector<uint8_t> ListedPorts();
+// Where port names come from, for diagnostics (--verbose).
+std::string PortNamingNote();
+// How COM numbers map to ports here, for the programs' usage texts (lines ending in "\n").
+std::string PortNamingText();
 
 // Why the last OpenPort failed, for the operator (e.g. "/dev/ttyUSB0: permission denied ..."), as
 // UTF-8 texts in both languages; empty after a successful open or when the port simply does not
@@ -66,6 +76,11 @@ struct TOpenProblem {
     const std::string& In(bool english) const { return english ? English : Russian; }
 };
 extern TOpenProblem LastOpenProblem;
+
+// The reasons both platforms give in the same words; `port` is the name the operator knows.
+TOpenProblem PortBusyProblem(const std::string& port);
+TOpenProblem NotSerialPortProblem(const std::string& port);
+TOpenProblem LineSettingsProblem(const std::string& port);
 
 // Milliseconds until `deadline`, 0 once it has passed: every wait of the link runs against one.
 int MsLeft(std::chrono::steady_clock::time_point deadline);

@@ -157,13 +157,13 @@ TOpenProblem BusyProblem(const std::string& path) {
                 where + "the port is held by the braille display service brltty, which takes USB "
                         "serial adapters (CH340 and others); without a braille display: sudo "
                         "apt-get remove brltty, then plug the adapter in again"};
+    TOpenProblem busy = PortBusyProblem(path);
     if (holder.Pid) {
         const std::string who = " (" + holder.Name + ", pid " + std::to_string(holder.Pid) + ")";
-        return {where + "порт занят другой программой" + who,
-                where + "the port is in use by another program" + who};
+        busy.Russian += who;
+        busy.English += who;
     }
-    return {where + "порт занят другой программой",
-            where + "the port is in use by another program"};
+    return busy;
 }
 
 TOpenProblem OpenProblem(const std::string& path, int error) {
@@ -232,9 +232,7 @@ std::unique_ptr<TSerialPort> OpenTtyPort(const std::string& path) {
         return nullptr;
     };
     termios tio{};
-    if (tcgetattr(fd, &tio) != 0)
-        return fail(
-            {path + " не является последовательным портом", path + " is not a serial port"});
+    if (tcgetattr(fd, &tio) != 0) return fail(NotSerialPortProblem(path));
     // flock keeps out a second copy of this program, even as root; an exclusive flag already set
     // is another program's hold, which root would otherwise walk through.
     if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ExclusiveFlagSet(fd))
@@ -252,7 +250,6 @@ std::unique_ptr<TSerialPort> OpenTtyPort(const std::string& path) {
     tio.c_cc[VTIME] = 0;
     if (cfsetispeed(&tio, B115200) != 0 || cfsetospeed(&tio, B115200) != 0 ||
         tcsetattr(fd, TCSANOW, &tio) != 0)
-        return fail({path + ": не удаётся установить параметры линии 115200 8N1",
-                     path + ": the line settings 115200 8N1 cannot be applied"});
+        return fail(LineSettingsProblem(path));
     return std::make_unique<TTtyPort>(std::move(hold));
 }

@@ -1,12 +1,12 @@
 #include "store/StoreSchema.h"
 #include "store/StoreSql.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUuid>
+#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -88,7 +88,9 @@ QVariant TSqlRun::Value(const QVariant& none) {
 }
 
 int UtcOffsetAt(int64_t utcSeconds) {
-    return QDateTime::fromSecsSinceEpoch(utcSeconds, Qt::LocalTime).offsetFromUtc();
+    const std::time_t t = std::time_t(utcSeconds);
+    std::tm local{};
+    return localtime_r(&t, &local) ? int(local.tm_gmtoff) : 0;
 }
 
 TSqlStore::TSqlStore(const QString& connection, bool readOnly)

@@ -4,6 +4,8 @@
 
 #include <QSqlError>
 #include <algorithm>
+#include <cmath>
+#include <ctime>
 #include <map>
 
 namespace {
@@ -18,31 +20,47 @@ QString Hex(const TRecordBytes& bytes) {
         QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())).toHex());
 }
 
-QString Placeholders(int count) {
+// A value written into the statement's text. Bound values cost more than the rows they carry
+// here: the driver names and looks up every one of them, which made a read of 902 records a
+// matter of a tenth of a second. Texts are quoted with their quotes doubled; a number that is not
+// finite is no number to a database and goes in as NULL.
+QString Literal(const QVariant& v) {
+    if (v.isNull()) return QStringLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        return std::isfinite(d) ? QString::number(d, 'g', 17) : QStringLiteral("NULL");
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QString::number(v.toLongLong());
+    default:
+        return QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
+               QLatin1Char('\'');
+    }
+}
+
+QString Literals(const QVariantList& values) {
     QString text;
-    text.reserve(count * 2);
-    for (int i = 0; i < count; ++i)
-        text += i ? QStringLiteral(",?") : QStringLiteral("?");
+    for (const QVariant& v : values)
+        text += (text.isEmpty() ? QString() : QStringLiteral(",")) + Literal(v);
     return text;
 }
 
-// Multi-row INSERTs, a few hundred rows a statement: one round through the driver instead of
-// one per row, and well inside every server's limit on bound values.
-bool InsertRows(TSqlRun& q, const char* table, const char* columns, int columnCount,
+// Multi-row INSERTs of literal values, a few hundred rows a statement.
+bool InsertRows(TSqlRun& q, const char* table, const char* columns,
                 const std::vector<QVariantList>& rows) {
-    constexpr size_t RowsPerStatement = 300;
-    const QString row = QLatin1Char('(') + Placeholders(columnCount) + QLatin1Char(')');
+    constexpr size_t RowsPerStatement = 500;
     for (size_t start = 0; start < rows.size(); start += RowsPerStatement) {
         const size_t end = std::min(rows.size(), start + RowsPerStatement);
         QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
                           .arg(QLatin1String(table), QLatin1String(columns));
-        QVariantList values;
-        values.reserve(int((end - start) * size_t(columnCount)));
-        for (size_t i = start; i < end; ++i) {
-            sql += i > start ? QLatin1Char(',') + row : row;
-            values += rows[i];
-        }
-        if (!q.Exec(sql, values)) return false;
+        for (size_t i = start; i < end; ++i)
+            sql += (i > start ? QStringLiteral(",(") : QStringLiteral("(")) + Literals(rows[i]) +
+                   QLatin1Char(')');
+        if (!q.Exec(sql)) return false;
     }
     return true;
 }
@@ -50,6 +68,45 @@ bool InsertRows(TSqlRun& q, const char* table, const char* columns, int columnCo
 int64_t InsertReturningId(TSqlRun& q, const QString& sql, const QVariantList& values) {
     if (!q.Exec(sql + QStringLiteral(" RETURNING id"), values)) return 0;
     return q.Value(0).toLongLong();
+}
+
+// A record's fields read as if they were UTC.
+int64_t FieldSeconds(const DecodedRecord& r) {
+    std::tm fields{};
+    fields.tm_sec = r.Seconds;
+    fields.tm_min = r.Minutes;
+    fields.tm_hour = r.Hours;
+    fields.tm_mday = r.Day;
+    fields.tm_mon = r.Month - 1;
+    fields.tm_year = r.Year - 1900;
+    return int64_t(timegm(&fields));
+}
+
+// The PC's UTC offset at a record's local time. The time-zone rules are asked once per hour of
+// records, not per record: each asking reads the zone file's state anew, and a read holds
+// hundreds of records of the same few hours.
+struct TRecordOffsets {
+    std::map<int64_t, int> ByHour;
+    int At(const DecodedRecord& r) {
+        const int64_t fields = FieldSeconds(r);
+        const auto known = ByHour.find(fields / 3600);
+        if (known != ByHour.end()) return known->second;
+        const int offset = int(fields - int64_t(RecordLocalTime(r)));
+        ByHour.emplace(fields / 3600, offset);
+        return offset;
+    }
+};
+
+int64_t InsertRead(TSqlRun& q, int64_t device, const TArchiveReadInput& read,
+                   const TArchiveReadStored& counts) {
+    return InsertReturningId(
+        q,
+        QStringLiteral("INSERT INTO archive_read (device_id, pc_time, pc_offset, slots_read, "
+                       "damaged_slots, records_new, records_held, complete, trusted, sha256) "
+                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {QVariant::fromValue(device), QVariant::fromValue(read.PcTime), UtcOffsetAt(read.PcTime),
+         read.SlotsRead, read.DamagedSlots, counts.New, counts.Held, read.Complete ? 1 : 0,
+         read.Trusted ? 1 : 0, read.Sha256});
 }
 
 struct TCopies {
@@ -101,70 +158,82 @@ bool TSqlStore::StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStor
         TSqlRun q(Db(), p);
         const int64_t device = DeviceAt(read.Address, read.PcTime, p);
         if (!device) return false;
+        // The archive exactly as the device's last read found it (the same buffer, both reads
+        // complete and clean): every record is held already, and what that read saw is seen
+        // again. The common case, an archive read once more, costs two statements.
+        if (read.Complete && read.DamagedSlots == 0 && !read.Sha256.isEmpty()) {
+            if (!q.Exec(QStringLiteral("SELECT id, sha256, complete, damaged_slots, "
+                                       "records_new + records_held FROM archive_read WHERE "
+                                       "device_id = ? ORDER BY id DESC LIMIT 1"),
+                        {QVariant::fromValue(device)}))
+                return false;
+            if (q.Query.next() && q.Query.value(1).toString() == read.Sha256 &&
+                q.Query.value(2).toInt() == 1 && q.Query.value(3).toInt() == 0 &&
+                q.Query.value(4).toLongLong() == int64_t(read.Records.size())) {
+                const QVariant previous = q.Query.value(0);
+                out = {};
+                out.Held = int(read.Records.size());
+                out.ReadId = InsertRead(q, device, read, out);
+                return out.ReadId &&
+                       q.Exec(QStringLiteral("UPDATE archive_record SET last_read = ? WHERE "
+                                             "device_id = ? AND last_read = ?"),
+                              {QVariant::fromValue(out.ReadId), QVariant::fromValue(device),
+                               previous});
+            }
+        }
         // Per identity (these 18 bytes of this device) the store keeps as many copies as the
         // read that held the most: equal records of one read are distinct records.
         std::map<QString, TCopies> copies;
-        std::vector<QString> order; // slot order, so that new rows follow the archive
+        QVariantList order; // the distinct bytes in slot order, so that new rows follow the archive
         for (const TReadRecord& r : read.Records) {
             const QString hex = Hex(r.Bytes);
             TCopies& c = copies[hex];
             if (c.InRead++ == 0) {
                 c.First = &r;
-                order.push_back(hex);
+                order << hex;
             }
         }
-        constexpr size_t Chunk = 500;
-        for (size_t start = 0; start < order.size(); start += Chunk) {
-            const size_t end = std::min(order.size(), start + Chunk);
-            QVariantList values{QVariant::fromValue(device)};
-            for (size_t i = start; i < end; ++i)
-                values << order[i];
+        constexpr int Chunk = 500;
+        for (int start = 0; start < int(order.size()); start += Chunk) {
+            const QVariantList part = order.mid(start, Chunk);
             if (!q.Exec(QStringLiteral("SELECT bytes, MAX(copy_no) FROM archive_record WHERE "
                                        "device_id = ? AND bytes IN (%1) GROUP BY bytes")
-                            .arg(Placeholders(int(end - start))),
-                        values))
+                            .arg(Literals(part)),
+                        {QVariant::fromValue(device)}))
                 return false;
             while (q.Query.next())
                 copies[q.Query.value(0).toString()].Held = q.Query.value(1).toInt();
         }
         out = {};
         std::map<int, QVariantList> seenAgain; // copies in this read -> bytes already held
-        for (const QString& hex : order) {
-            const TCopies& c = copies[hex];
+        for (const QVariant& hex : order) {
+            const TCopies& c = copies[hex.toString()];
             out.Held += std::min(c.InRead, c.Held);
             out.New += std::max(0, c.InRead - c.Held);
             if (c.Held > 0) seenAgain[c.InRead] << hex;
         }
-        const int offset = UtcOffsetAt(read.PcTime);
-        out.ReadId = InsertReturningId(
-            q,
-            QStringLiteral("INSERT INTO archive_read (device_id, pc_time, pc_offset, slots_read, "
-                           "damaged_slots, records_new, records_held, complete, trusted, sha256) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {QVariant::fromValue(device), QVariant::fromValue(read.PcTime), offset, read.SlotsRead,
-             read.DamagedSlots, out.New, out.Held, read.Complete ? 1 : 0, read.Trusted ? 1 : 0,
-             read.Sha256});
+        out.ReadId = InsertRead(q, device, read, out);
         if (!out.ReadId) return false;
         const QVariant readId = QVariant::fromValue(out.ReadId);
         for (const auto& [inRead, hexes] : seenAgain)
-            for (int start = 0; start < hexes.size(); start += int(Chunk)) {
-                const QVariantList part = hexes.mid(start, int(Chunk));
+            for (int start = 0; start < hexes.size(); start += Chunk)
                 if (!q.Exec(QStringLiteral("UPDATE archive_record SET last_read = ? WHERE "
                                            "device_id = ? AND copy_no <= ? AND bytes IN (%1)")
-                                .arg(Placeholders(int(part.size()))),
-                            QVariantList{readId, QVariant::fromValue(device), inRead} + part))
+                                .arg(Literals(hexes.mid(start, Chunk))),
+                            {readId, QVariant::fromValue(device), inRead}))
                     return false;
-            }
         std::vector<QVariantList> rows;
-        for (const QString& hex : order) {
+        TRecordOffsets offsets;
+        for (const QVariant& hexValue : order) {
+            const QString hex = hexValue.toString();
             const TCopies& c = copies[hex];
             if (c.InRead <= c.Held) continue;
             const DecodedRecord r = DecodeRecordBytes(c.First->Bytes.data(), c.First->Slot);
             std::optional<int64_t> utc;
             std::optional<int> recordOffset;
             if (PossibleDate(r)) {
-                utc = int64_t(RecordLocalTime(r));
-                recordOffset = UtcOffsetAt(*utc);
+                recordOffset = offsets.At(r);
+                utc = FieldSeconds(r) - *recordOffset;
             }
             TExportRecord e{r, c.First->Page, {}, {}};
             for (int copy = c.Held + 1; copy <= c.InRead; ++copy)
@@ -180,7 +249,7 @@ bool TSqlStore::StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStor
                           "device_id, bytes, copy_no, slot, page, record_time, record_utc, "
                           "utc_offset, kind, value, unit, latitude, longitude, first_read, "
                           "last_read",
-                          15, rows);
+                          rows);
     });
 }
 
@@ -202,7 +271,7 @@ bool TSqlStore::StoreReadings(uint32_t address, const std::vector<TReadingRow>& 
         if (!InsertRows(q, "reading",
                         "device_id, pc_time, pc_offset, device_time, dose_rate, dose, "
                         "uncertainty, status, accumulation",
-                        9, rows))
+                        rows))
             return false;
         rows.clear();
         for (const TBatteryRow& b : batteries)
@@ -212,7 +281,7 @@ bool TSqlStore::StoreReadings(uint32_t address, const std::vector<TReadingRow>& 
         return InsertRows(q, "battery_reading",
                           "device_id, pc_time, pc_offset, module, temperature, current_ma, "
                           "remaining, condition_pct, charge_pct",
-                          9, rows);
+                          rows);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "link/ObjectRequests.h"
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
+#include "link/TtyPort.h"
 #include "tests/support/PortFolder.h"
 
 #include <QDir>

@@ -2,6 +2,7 @@
 #include "link/WireLog.h"
 #include "link/Frame.h"
 #include "link/ObjectTable.h"
+#include "link/TtyPort.h"
 #include "tests/link/ScriptPort.h"
 #include "tests/support/TimeZone.h"
 

@@ -95,6 +95,7 @@ TEST_F(StoreFiles, AFullDiskIsToldAndTheStoreStaysSound) {
     TArchiveReadInput big = ReadOf(0x03C8FD, 2000, {});
     for (int slot = 1; slot <= 902; ++slot)
         big.Records.push_back({slot, 1, RecordNumber(100 + slot)});
+    SealRead(big);
     EXPECT_FALSE(store->StoreArchiveRead(big, stored, Problem));
     EXPECT_TRUE(Problem.English.contains("the disk is full")) << Problem.English.toStdString();
     EXPECT_TRUE(Problem.Russian.contains("диск заполнен"));

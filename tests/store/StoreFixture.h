@@ -2,6 +2,7 @@
 // Real SQLite files in a temporary folder, and archive reads made of numbered records.
 #include "store/Store.h"
 
+#include <QCryptographicHash>
 #include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -21,16 +22,24 @@ inline TRecordBytes RecordNumber(int n) {
     return b;
 }
 
+// The read's hash over its records, as a read of the device's buffer would have one.
+inline void SealRead(TArchiveReadInput& read) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const TReadRecord& r : read.Records)
+        hash.addData(QByteArrayView(reinterpret_cast<const char*>(r.Bytes.data()), 18));
+    read.Sha256 = QString::fromLatin1(hash.result().toHex());
+}
+
 inline TArchiveReadInput ReadOf(uint32_t address, int64_t pcTime, const std::vector<int>& numbers) {
     TArchiveReadInput read;
     read.Address = address;
     read.PcTime = pcTime;
     read.SlotsRead = 902;
     read.Complete = true;
-    read.Sha256 = QStringLiteral("0");
     int slot = 0;
     for (int n : numbers)
         read.Records.push_back({++slot, 1, RecordNumber(n)});
+    SealRead(read);
     return read;
 }
 

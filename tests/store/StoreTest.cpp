@@ -85,7 +85,10 @@ TEST_F(StoreFiles, RecordsKnowTheReadsThatFirstAndLastSawThem) {
     ASSERT_TRUE(store);
     TArchiveReadStored stored;
     ASSERT_TRUE(store->StoreArchiveRead(ReadOf(A, 1000, {1, 1, 2}), stored, Problem));
+    ASSERT_TRUE(store->StoreArchiveRead(ReadOf(A, 1500, {1, 3}), stored, Problem));
+    // The same archive again: seen again by the last read, nothing new.
     ASSERT_TRUE(store->StoreArchiveRead(ReadOf(A, 2000, {1, 3}), stored, Problem));
+    EXPECT_EQ(stored.New, 0);
     std::vector<TStoredRecord> records;
     ASSERT_TRUE(store->Records({}, records, Problem));
     ASSERT_EQ(records.size(), 4u);
@@ -97,7 +100,7 @@ TEST_F(StoreFiles, RecordsKnowTheReadsThatFirstAndLastSawThem) {
     std::sort(seen[1].begin(), seen[1].end());
     EXPECT_EQ(seen[1], (std::vector<std::pair<int64_t, int64_t>>{{1000, 1000}, {1000, 2000}}));
     EXPECT_EQ(seen[2], (std::vector<std::pair<int64_t, int64_t>>{{1000, 1000}}));
-    EXPECT_EQ(seen[3], (std::vector<std::pair<int64_t, int64_t>>{{2000, 2000}}));
+    EXPECT_EQ(seen[3], (std::vector<std::pair<int64_t, int64_t>>{{1500, 2000}}));
     // Time order and the filter by device and time.
     TRecordFilter filter;
     filter.Address = B;

@@ -18,6 +18,7 @@ int main(int argc, char** argv) {
         TArchiveReadInput read = ReadOf(0x03C8FD, 1781500000 + n, {});
         for (int slot = 1; slot <= 902; ++slot)
             read.Records.push_back({slot, 1, RecordNumber(n * 1000 + slot)});
+        SealRead(read);
         TArchiveReadStored stored;
         if (!store->StoreArchiveRead(read, stored, problem)) {
             std::fprintf(stderr, "%s\n", problem.English.toUtf8().constData());

@@ -2,6 +2,7 @@
 
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
+#include "link/TtyPort.h"
 
 TPortFolder::TPortFolder() {
     SetPortOpener(nullptr);
