@@ -32,7 +32,8 @@ bool HaveStore(const TCtlOptions& options) {
     if (RecordsStore) return true;
     if (options.NoStore)
         PrintError(QStringLiteral("no records store in a run with --no-store"));
-    else if (!StoreBuilt())
+    else if (!StoreBuilt() && options.StoreFile.isEmpty() &&
+             qEnvironmentVariable("HALVEX_STORE").isEmpty()) // else said when it was asked for
         PrintError(QStringLiteral("this build of Halvex keeps no records store"));
     return false;
 }
