@@ -11,6 +11,7 @@
 #include <csignal>
 #include <thread>
 
+#include "alarm/AlarmEdges.h"
 #include "base/Clock.h"
 #include "connection/PollStep.h"
 #include "connection/PortKeeper.h"
@@ -103,6 +104,16 @@ int TCtl::Status() {
     return ExitOk;
 }
 
+// The alarm column of watch: "none", "dose_rate", "dose" or "dose_rate+dose".
+static QString WatchAlarmText(uint8_t status) {
+    TAlarmEdges edges;
+    edges.Update(status);
+    QStringList names;
+    for (TAlarm alarm : edges.ActiveAlarms())
+        names << QString::fromLatin1(AlarmKey(alarm));
+    return names.isEmpty() ? QStringLiteral("none") : names.join(QLatin1Char('+'));
+}
+
 int TCtl::Watch() {
     if (!Connect()) return ExitDeviceFailed;
     std::signal(SIGINT, RequestStop);
@@ -134,15 +145,17 @@ int TCtl::Watch() {
         say(silent ? QStringLiteral("no answer, polling goes on")
                    : QStringLiteral("answering again"));
     };
-    if (Options.Header) Print(QStringLiteral("pc_time,device_time,dose_rate_uSv_h,dose_uSv\n"));
+    if (Options.Header)
+        Print(QStringLiteral("pc_time,device_time,dose_rate_uSv_h,dose_uSv,alarm\n"));
     step.NewMeasurement = [&] {
         const TMeasurementData& m = MeasurementData;
         // ISO 8601 with the offset in force, so that a log across a change of summer time, or
         // read elsewhere, still names each moment.
         const QDateTime now = QDateTime::fromSecsSinceEpoch(NowSeconds());
-        Print(QStringLiteral("%1,%2,%3,%4\n")
+        Print(QStringLiteral("%1,%2,%3,%4,%5\n")
                   .arg(now.toOffsetFromUtc(now.offsetFromUtc()).toString(Qt::ISODate),
-                       DeviceTimeText(m), FloatText(m.DoseRate * 1e6f), FloatText(m.Dose * 1e6f)));
+                       DeviceTimeText(m), FloatText(m.DoseRate * 1e6f), FloatText(m.Dose * 1e6f),
+                       WatchAlarmText(m.Status)));
         ++lines;
     };
     while (!StopRequested && (Options.Count == 0 || lines < Options.Count)) {

@@ -170,10 +170,10 @@ TEST_F(CtlAgainstSim, ClockWatchAndArchive) {
         << Err.toStdString();
     const QStringList lines = Out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << Out.toStdString();
-    EXPECT_EQ(lines[0], "pc_time,device_time,dose_rate_uSv_h,dose_uSv");
+    EXPECT_EQ(lines[0], "pc_time,device_time,dose_rate_uSv_h,dose_uSv,alarm");
     // The PC's time in ISO 8601 with its offset from UTC.
     EXPECT_TRUE(QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(Z|[+-]\d\d:\d\d),)"
-                                   R"(\d\d:\d\d:\d\d,0\.15,[0-9.e+-]+$)")
+                                   R"(\d\d:\d\d:\d\d,0\.15,[0-9.e+-]+,none$)")
                     .match(lines[1])
                     .hasMatch())
         << lines[1].toStdString();
