@@ -107,6 +107,25 @@ std::unique_ptr<TRowSink> TSqliteDirect::Rows(const char* table, const char* col
     return std::make_unique<TDirectRows>(*this, insert, problem);
 }
 
+bool TSqliteDirect::HeldCopies(int64_t device, const QString& bytes, int& held,
+                               TStoreProblem& problem) {
+    // One index seek per identity, where a statement listing them all costs more to parse.
+    sqlite3_stmt* select = Statement(
+        "SELECT MAX(copy_no) FROM archive_record WHERE device_id = ? AND bytes = ?", problem);
+    if (!select) return false;
+    const QByteArray hex = bytes.toLatin1();
+    if (sqlite3_bind_int64(select, 1, device) != SQLITE_OK ||
+        sqlite3_bind_text(select, 2, hex.constData(), int(hex.size()), SQLITE_STATIC) !=
+            SQLITE_OK ||
+        sqlite3_step(select) != SQLITE_ROW) {
+        sqlite3_reset(select);
+        return Fail(problem);
+    }
+    held = sqlite3_column_int(select, 0);
+    sqlite3_reset(select);
+    return true;
+}
+
 bool TSqliteDirect::Readings(const QString& address, int64_t from, int64_t to,
                              std::vector<TReadingRow>& out, TStoreProblem& problem) {
     sqlite3_stmt* select = Statement(ReadingsSql, problem);

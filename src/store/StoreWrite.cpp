@@ -2,6 +2,7 @@
 #include "base/Clock.h"
 #include "store/StoreDirect.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <algorithm>
 #include <cmath>
@@ -210,7 +211,7 @@ bool TSqlStore::StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStor
         }
         // Per identity (these 18 bytes of this device) the store keeps as many copies as the
         // read that held the most: equal records of one read are distinct records.
-        std::map<QString, TCopies> copies;
+        QHash<QString, TCopies> copies;
         QVariantList order; // the distinct bytes in slot order, so that new rows follow the archive
         for (const TReadRecord& r : read.Records) {
             const QString hex = Hex(r.Bytes);
@@ -221,7 +222,11 @@ bool TSqlStore::StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStor
             }
         }
         constexpr int Chunk = 500;
-        for (int start = 0; start < int(order.size()); start += Chunk) {
+        TSqliteDirect* direct = Direct();
+        for (const QVariant& hex : direct ? order : QVariantList())
+            if (!direct->HeldCopies(device, hex.toString(), copies[hex.toString()].Held, p))
+                return false;
+        for (int start = 0; !direct && start < int(order.size()); start += Chunk) {
             const QVariantList part = order.mid(start, Chunk);
             if (!q.Exec(QStringLiteral("SELECT bytes, MAX(copy_no) FROM archive_record WHERE "
                                        "device_id = ? AND bytes IN (%1) GROUP BY bytes")
