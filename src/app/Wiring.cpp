@@ -1,4 +1,5 @@
 #include "app/Wiring.h"
+#include "alarm/AlarmView.h"
 
 #include <QPointer>
 #include <qcustomplot.h>
@@ -10,6 +11,8 @@
 #include "settings/SettingsWiring.h"
 #include "ui/Forms.h"
 #include "ui/LanguageSwitch.h"
+#include "ui/SavedSink.h"
+#include "ui/Widgets.h"
 #include "views/DoseView.h"
 #include "views/ViewWiring.h"
 
@@ -19,11 +22,19 @@ void WireMainWindow(TForm1& form) {
     ConnectSettingsHandlers(form);
     ConnectArchiveHandlers(form);
     ConnectViewHandlers(form);
+    ConnectAlarmHandlers(form);
 
     // Tests create and destroy main windows; a request after that must not reach a dead one.
     SetStatusSink(LanguageSink([bar = QPointer<TStatusBar>(form.StatusBar1)](const QString& text) {
         if (bar) bar->SetPanelText(0, text);
     }));
+
+    SetSavedSink([bar = QPointer<TStatusBar>(form.StatusBar1)](const QString& text,
+                                                               const QString& fullPath) {
+        if (!bar) return;
+        bar->SetPanelText(0, text);
+        bar->Panel(0)->setToolTip(fullPath);
+    });
 
     RefreshDoseChart(form); // the time axis shows the present until the first point
     form.Chart1->replot();

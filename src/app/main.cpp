@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <exception>
 
+#include "alarm/AlarmView.h"
 #include "app/CloseSignals.h"
 #include "app/ProgramOptions.h"
 #include "app/ScreenshotRun.h"
@@ -113,6 +114,7 @@ int main(int argc, char** argv) {
     Note(QStringLiteral("version %1, %2, prog.ini %3")
              .arg(QStringLiteral(HALVEX_VERSION), QString::fromStdString(PortNamingNote()),
                   LanguageFilePath()));
+    SetAlarmNoteSink(Note);
     CreateForms();
     OpenWindowStore(options.Store);
     // SIGINT, SIGTERM and SIGHUP close the main window as the operator would, so that prog.ini is

@@ -213,6 +213,15 @@ bool SaveConnected(const QString& dir) {
                        QStringLiteral("live-%1-%2-%3").arg(code).arg(tab + 1).arg(tabs[tab]));
         }
     }
+    // Forty seconds in which nothing was polled (the port was away): the line breaks there.
+    for (int i = 0; i < 40; ++i) {
+        device.Model().Advance(1);
+        ++PictureNow;
+    }
+    poll(0, 30);
+    ok &= Save(Form1, dir, QStringLiteral("live-en-gap"));
+    N4Click(*Form1);
+    ok &= Save(Form1, dir, QStringLiteral("live-ru-gap"));
     ClosePort();
     SetPortOpener(nullptr);
     return ok;

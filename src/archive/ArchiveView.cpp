@@ -15,6 +15,7 @@
 #include "ui/Forms.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <qcustomplot.h>
 
@@ -85,6 +86,8 @@ static bool ReadArchiveInWindow(TForm1& form) {
             else
                 SetStatus(form, "Архив прочитан с ошибками", "Archive read with errors");
             PageCount = ShowArchivePage(form, 1, &lines);
+            form.StatusBar1->Panel(0)->setToolTip(
+                QFileInfo(QString::fromUtf8(ExportFileName)).absoluteFilePath());
         } else {
             SetStatus(form, "Ошибка чтения", "Connection error");
         }

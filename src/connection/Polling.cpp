@@ -1,5 +1,7 @@
 #include "connection/Polling.h"
 
+#include "alarm/AlarmView.h"
+
 #include "base/Language.h"
 #include "connection/PollStep.h"
 #include "connection/PortState.h"
@@ -57,6 +59,7 @@ TPollStep WindowStep(TForm1& form) {
     step.NewMeasurement = [&form] {
         ShowMeasurement(form);
         PlotMeasurement(form);
+        NoteAlarms(form);
     };
     step.BatteryRead = [&form](uint8_t index) {
         if (index == Obj::DetectorBattery)

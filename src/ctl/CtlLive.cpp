@@ -11,6 +11,7 @@
 #include <csignal>
 #include <thread>
 
+#include "alarm/AlarmEdges.h"
 #include "base/Clock.h"
 #include "connection/PollStep.h"
 #include "connection/PortKeeper.h"
@@ -103,6 +104,16 @@ int TCtl::Status() {
     return ExitOk;
 }
 
+// The alarm column of watch: "none", "dose_rate", "dose" or "dose_rate+dose".
+static QString WatchAlarmText(uint8_t status) {
+    TAlarmEdges edges;
+    edges.Update(status);
+    QStringList names;
+    for (TAlarm alarm : edges.ActiveAlarms())
+        names << QString::fromLatin1(AlarmKey(alarm));
+    return names.isEmpty() ? QStringLiteral("none") : names.join(QLatin1Char('+'));
+}
+
 int TCtl::Watch() {
     if (!Connect()) return ExitDeviceFailed;
     std::signal(SIGINT, RequestStop);
@@ -136,10 +147,11 @@ int TCtl::Watch() {
     };
     step.NewMeasurement = [&] {
         const TMeasurementData& m = MeasurementData;
-        Print(QStringLiteral("%1,%2,%3,%4\n")
+        Print(QStringLiteral("%1,%2,%3,%4,%5\n")
                   .arg(QDateTime::fromSecsSinceEpoch(NowSeconds())
                            .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")),
-                       DeviceTimeText(m), FloatText(m.DoseRate * 1e6f), FloatText(m.Dose * 1e6f)));
+                       DeviceTimeText(m), FloatText(m.DoseRate * 1e6f), FloatText(m.Dose * 1e6f),
+                       WatchAlarmText(m.Status)));
         ++lines;
     };
     while (!StopRequested && (Options.Count == 0 || lines < Options.Count)) {

@@ -1,6 +1,7 @@
 #include "link/TtyPort.h"
 
 #include "link/LockFile.h"
+#include "link/PortHolder.h"
 
 #include <cerrno>
 #include <chrono>
@@ -142,6 +143,29 @@ class TTtyPort final : public TSerialPort {
     bool hungUp_ = false;
 };
 
+// A USB adapter taken by the braille display service is the trap users fall into most: name it
+// and say how to get the port back, where a plain "in use" would leave them searching.
+TOpenProblem BusyProblem(const std::string& path) {
+    const std::string where = path + ": ";
+    const TPortHolder holder = FindPortHolder(path);
+    const bool usb =
+        path.find("ttyUSB") != std::string::npos || path.find("ttyACM") != std::string::npos;
+    if (holder.Name == "brltty" || (!holder.Pid && usb && BrailleServiceRunning()))
+        return {where + "порт занят службой брайлевских дисплеев brltty, которая захватывает "
+                        "USB-адаптеры (CH340 и другие); если брайлевский дисплей не нужен: "
+                        "sudo apt-get remove brltty, затем переподключите адаптер",
+                where + "the port is held by the braille display service brltty, which takes USB "
+                        "serial adapters (CH340 and others); without a braille display: sudo "
+                        "apt-get remove brltty, then plug the adapter in again"};
+    TOpenProblem busy = PortBusyProblem(path);
+    if (holder.Pid) {
+        const std::string who = " (" + holder.Name + ", pid " + std::to_string(holder.Pid) + ")";
+        busy.Russian += who;
+        busy.English += who;
+    }
+    return busy;
+}
+
 TOpenProblem OpenProblem(const std::string& path, int error) {
     const std::string where = path + ": ";
     switch (error) {
@@ -160,16 +184,17 @@ TOpenProblem OpenProblem(const std::string& path, int error) {
             return {where + "нет доступа; у пользователя нет прав на чтение и запись",
                     where + "permission denied; the user may not read and write it"};
         const std::string group = g->gr_name;
+        const std::string mend = "sudo usermod -aG " + group + " $USER";
         return {where +
                     "нет доступа; чтобы работать с этим портом, пользователь должен входить в "
                     "группу " +
-                    group + " (после добавления войдите в систему заново)",
+                    group + ": " + mend + ", затем выйдите из системы и войдите снова",
                 where + "permission denied; to use this port the user must be a member of the " +
-                    group + " group (log in again after adding it)"};
+                    group + " group: " + mend + ", then log out and in again"};
     }
     case EBUSY:
     case EWOULDBLOCK:
-        return PortBusyProblem(path);
+        return BusyProblem(path);
     default: {
         const std::string system = where + std::strerror(error); // the system's own wording
         return {system, system};

@@ -10,9 +10,15 @@
 
 #include "base/Language.h"
 #include "base/WholeFile.h"
+#include "ui/SavedSink.h"
 #include "ui/Widgets.h"
 
 static TSaveNameAsker saveNameAsker;
+static TSavedSink savedSink;
+
+void SetSavedSink(TSavedSink sink) {
+    savedSink = std::move(sink);
+}
 
 void SetContextMenu(QWidget* widget, TMenuEntries entries) {
     widget->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -51,7 +57,13 @@ void SetSaveNameAsker(TSaveNameAsker asker) {
 
 bool WriteFileTelling(const QString& path, const std::string& content) {
     std::string error;
-    if (WriteFileWhole(path.toStdString(), content, error)) return true;
+    if (WriteFileWhole(path.toStdString(), content, error)) {
+        const QFileInfo file(path);
+        if (savedSink)
+            savedSink(MenuText("Сохранено: %1", "Saved: %1").arg(file.fileName()),
+                      file.absoluteFilePath());
+        return true;
+    }
     ShowMessage(MenuText("Файл не записан: %1", "The file was not written: %1")
                     .arg(QString::fromStdString(error)));
     return false;

@@ -66,6 +66,10 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     English1 = Language1->addAction(QStringLiteral("English"));
     English1->setObjectName(QStringLiteral("English1"));
     English1->setCheckable(true);
+    AlarmNotifications1 = N1->addAction(QStringLiteral("Оповещения"));
+    AlarmNotifications1->setObjectName(QStringLiteral("AlarmNotifications1"));
+    AlarmNotifications1->setCheckable(true);
+    AlarmNotifications1->setChecked(true);
     N3 = MainMenu1->addMenu(QStringLiteral("Справка"));
     N3->setObjectName(QStringLiteral("N3"));
     N8 = N3->addAction(QStringLiteral("О программе"));

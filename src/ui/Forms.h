@@ -43,6 +43,7 @@ class TForm1 : public QMainWindow {
     QMenu* Language1;
     QAction* N4;
     QAction* English1;
+    QAction* AlarmNotifications1; // checked: a desktop notification as each alarm begins
     QMenu* N3;
     QAction* N8;
 

@@ -15,6 +15,7 @@
 #include "link/SerialLink.h"
 #include "ui/Connect.h"
 #include "ui/Forms.h"
+#include "ui/QtTexts.h"
 
 // clang-format off
 const std::vector<TCaptionRow> RussianCaptions = {
@@ -27,6 +28,7 @@ const std::vector<TCaptionRow> RussianCaptions = {
     {TCaptionKind::Caption, "N5", "Установить", 0, 0},
     {TCaptionKind::Caption, "N1", "Вид", 0, 0},
     {TCaptionKind::Caption, "Language1", "Язык", 0, 0},
+    {TCaptionKind::Caption, "AlarmNotifications1", "Оповещения", 0, 0},
     {TCaptionKind::Caption, "N3", "Справка", 0, 0},
     {TCaptionKind::Caption, "N8", "О программе", 0, 0},
     {TCaptionKind::LeftEdge, "Label9", "156", 0, 0},
@@ -96,6 +98,7 @@ const std::vector<TCaptionRow> EnglishCaptions = {
     {TCaptionKind::Caption, "N5", "Establish", 0, 0},
     {TCaptionKind::Caption, "N1", "View", 0, 0},
     {TCaptionKind::Caption, "Language1", "Language", 0, 0},
+    {TCaptionKind::Caption, "AlarmNotifications1", "Alarm notifications", 0, 0},
     {TCaptionKind::Caption, "N3", "Help", 0, 0},
     {TCaptionKind::Caption, "N8", "About", 0, 0},
     {TCaptionKind::LeftEdge, "Label9", "225", 0, 0},
@@ -213,6 +216,8 @@ TProcessEnd ProcessEnd = EndNow;
 std::optional<uint8_t> RunLanguage;
 
 void ApplyLanguage(TForm1& form, uint8_t index) {
+    // Qt's own dialogs and buttons speak Russian too; without its translation, its English.
+    UseQtTexts(index == 1 ? 1 : 0);
     for (const TCaptionRow& row : index == 1 ? EnglishCaptions : RussianCaptions)
         ApplyRow(form, row);
     if (index == 0 || index == 1) {

@@ -98,6 +98,8 @@ TEST_F(ArchiveTab, ReadShowsPageOneAndEveryPageIsReachable) {
     EXPECT_TRUE(form->Edit6->isReadOnly());
     Button4Click(*form);
     EXPECT_EQ(Status(), QStringLiteral("Прочитано"));
+    EXPECT_EQ(form->StatusBar1->Panel(0)->toolTip(),
+              QDir::current().absoluteFilePath(QStringLiteral("archive.txt")));
     EXPECT_EQ(ExportLines(), 301); // 300 records and the empty slot that ends them
     EXPECT_TRUE(ArchiveLoaded);
     EXPECT_EQ(PageCount, 3);

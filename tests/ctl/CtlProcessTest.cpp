@@ -129,7 +129,7 @@ TEST_F(CtlAgainstSim, ClockWatchAndArchive) {
     const QStringList lines = Out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 2) << Out.toStdString();
     EXPECT_TRUE(
-        QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d,\d\d:\d\d:\d\d,0\.15,[0-9.e+-]+$)")
+        QRegularExpression(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d,\d\d:\d\d:\d\d,0\.15,[0-9.e+-]+,none$)")
             .match(lines[0])
             .hasMatch())
         << lines[0].toStdString();

@@ -21,6 +21,7 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -70,10 +71,13 @@ QByteArray ReadAll(const QString& path) {
 // A process of its own that lives until it is killed.
 struct TOtherProcess {
     pid_t Pid = fork();
-    TOtherProcess() {
+    TOtherProcess() : TOtherProcess([] {}) {}
+    // First runs `first` in the child (open a line, take a name), then waits to be killed.
+    template <class F> explicit TOtherProcess(F first) {
         if (Pid == 0) {
-            pause();
-            _exit(0);
+            first();
+            for (;;)
+                pause();
         }
     }
     ~TOtherProcess() { End(); }
@@ -203,6 +207,47 @@ TEST_F(Tty, AFailedOpenLeavesAnotherHoldersExclusiveFlag) {
         EXPECT_TRUE(Exclusive(held));
         EXPECT_FALSE(QFile::exists(pty.LockPath()));
         ::close(held);
+        QFile::remove(ports.Entry(6));
+    }
+}
+
+// A port held by another process names it; the braille display service gets its own reason with
+// the way out, as it takes USB serial adapters without asking.
+TEST_F(Tty, APortHeldByAnotherProcessNamesItAndTheBrailleServiceByItsName) {
+    struct TCase {
+        const char* Name;
+        const char* English;
+        const char* Russian;
+    } cases[] = {
+        {"minicom", "in use by another program (minicom, pid ", "занят другой программой (minicom"},
+        {"brltty", "held by the braille display service brltty",
+         "службой брайлевских дисплеев brltty"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TPty pty;
+        ASSERT_TRUE(pty.Enter(ports.Entry(6)));
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        TOtherProcess holder([&] {
+            prctl(PR_SET_NAME, c.Name);
+            const int fd = pty.OpenSlave();
+            if (fd < 0 || ioctl(fd, TIOCEXCL) != 0) _exit(1);
+            const char one = 1;
+            if (::write(ready[1], &one, 1) != 1) _exit(1);
+        });
+        ::close(ready[1]);
+        char got = 0;
+        ASSERT_EQ(::read(ready[0], &got, 1), 1);
+        ::close(ready[0]);
+        EXPECT_EQ(OpenPort(6), nullptr);
+        EXPECT_NE(LastOpenProblem.English.find(c.English), std::string::npos)
+            << LastOpenProblem.English;
+        EXPECT_NE(LastOpenProblem.Russian.find(c.Russian), std::string::npos)
+            << LastOpenProblem.Russian;
+        if (std::string(c.Name) == "minicom") {
+            EXPECT_NE(LastOpenProblem.English.find(std::to_string(holder.Pid)), std::string::npos);
+        }
         QFile::remove(ports.Entry(6));
     }
 }
@@ -412,7 +457,8 @@ TEST_F(Tty, PermissionDeniedNamesTheDeviceAndItsGroup) {
             },
             ::testing::ExitedWithCode(0),
             std::string("COM8: permission denied.*member of the ") + name +
-                " group.*\n.*COM8: нет доступа.*группу " + name + " ");
+                " group: sudo usermod -aG " + name + " \\$USER, then log out and in again\n" +
+                ".*COM8: нет доступа.*группу " + name + ": sudo usermod -aG " + name + " ");
         QFile::remove(ports.Entry(8));
     }
 }

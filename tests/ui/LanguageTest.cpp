@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QPushButton>
 #include <QTimer>
 #include <atomic>
 #include <fcntl.h>
@@ -21,6 +23,7 @@
 #include "tests/support/MainFormTest.h"
 #include "ui/Forms.h"
 #include "ui/LanguageSwitch.h"
+#include "ui/QtTexts.h"
 
 namespace {
 
@@ -102,7 +105,7 @@ class LanguageTest : public ::testing::Test {
 
 TEST_F(LanguageTest, TablesCoverTheSameControlsInTheSameOrder) {
     ASSERT_EQ(RussianCaptions.size(), EnglishCaptions.size());
-    EXPECT_EQ(RussianCaptions.size(), 66u);
+    EXPECT_EQ(RussianCaptions.size(), 67u);
     for (size_t i = 0; i < RussianCaptions.size(); ++i) {
         EXPECT_STREQ(RussianCaptions[i].control, EnglishCaptions[i].control);
         EXPECT_EQ(RussianCaptions[i].kind, EnglishCaptions[i].kind);
@@ -179,6 +182,23 @@ TEST_F(LanguageTest, AboutFollowsTheLanguage) {
     EXPECT_EQ(CloseNextModal(N8Click), QStringLiteral("Form4"));
     LanguageIndex = 7;
     EXPECT_EQ(CloseNextModal(N8Click), QString());
+}
+
+// Qt's own buttons follow the switch (Debian qt6-translations-l10n).
+TEST_F(LanguageTest, QtOwnButtonsFollowTheLanguage) {
+    QString why;
+    ASSERT_TRUE(UseQtTexts(0, &why)) << why.toStdString();
+    auto cancelText = [] {
+        QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Yes);
+        return box.button(QDialogButtonBox::Cancel)->text() + QLatin1Char('|') +
+               box.button(QDialogButtonBox::Yes)->text();
+    };
+    English1Click(*Form1);
+    EXPECT_EQ(cancelText(), QStringLiteral("Cancel|&Yes"));
+    N4Click(*Form1);
+    EXPECT_EQ(cancelText(), QStringLiteral("Отмена|&Да"));
+    English1Click(*Form1);
+    EXPECT_EQ(cancelText(), QStringLiteral("Cancel|&Yes"));
 }
 
 TEST_F(LanguageTest, StoredLanguageIsReadAtCreation) {

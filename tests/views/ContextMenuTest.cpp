@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QTemporaryDir>
@@ -115,11 +116,17 @@ TEST_F(ContextMenus, DoseChartSavesEveryPointAndAPicture) {
     EXPECT_EQ(Contents(answer).toStdString(), DoseSeriesCsv(DoseSeries));
     EXPECT_EQ(Contents(answer).count("\r\n"), 4);
     EXPECT_EQ(filters.last(), QStringLiteral("CSV (*.csv)"));
+    EXPECT_EQ(form->StatusBar1->PanelText(0), QStringLiteral("Сохранено: dose.csv"));
+    EXPECT_EQ(form->StatusBar1->Panel(0)->toolTip(), QFileInfo(answer).absoluteFilePath());
 
     answer = Path("dose.png");
     menu[0].Run();
     const QImage picture = QImage::fromData(Contents(answer), "PNG");
     EXPECT_EQ(picture.size(), form->Chart1->size());
+    LanguageIndex = 1;
+    answer = Path("again.png");
+    menu[0].Run();
+    EXPECT_EQ(form->StatusBar1->PanelText(0), QStringLiteral("Saved: again.png"));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
