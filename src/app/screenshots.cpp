@@ -221,6 +221,7 @@ bool SaveConnected(const QString& dir) {
     poll(0, 30);
     ok &= Save(Form1, dir, QStringLiteral("live-en-gap"));
     N4Click(*Form1);
+    poll(0, 1); // the values in Russian too, as the next reading writes them
     ok &= Save(Form1, dir, QStringLiteral("live-ru-gap"));
     ClosePort();
     SetPortOpener(nullptr);

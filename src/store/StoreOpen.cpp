@@ -1,5 +1,5 @@
+#include "store/StoreDirect.h"
 #include "store/StoreSchema.h"
-#include "store/StoreSql.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -97,6 +97,7 @@ TSqlStore::TSqlStore(const QString& connection, bool readOnly)
     : Connection(connection), IsReadOnly(readOnly) {}
 
 TSqlStore::~TSqlStore() {
+    DirectPath.reset();
     {
         QSqlDatabase db = Db();
         if (db.isOpen()) db.close();

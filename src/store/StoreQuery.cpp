@@ -1,4 +1,4 @@
-#include "store/StoreSql.h"
+#include "store/StoreDirect.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -112,14 +112,18 @@ bool TSqlStore::Records(const TRecordFilter& filter, std::vector<TStoredRecord>&
     return true;
 }
 
+const char* const ReadingsSql =
+    "SELECT r.pc_time, r.device_time, r.dose_rate, r.dose, r.uncertainty, r.status, "
+    "r.accumulation FROM reading r JOIN device d ON d.id = r.device_id WHERE d.address = ? AND "
+    "r.pc_time >= ? AND r.pc_time < ? ORDER BY r.pc_time, r.id";
+
 bool TSqlStore::Readings(uint32_t address, int64_t from, int64_t to, std::vector<TReadingRow>& out,
                          TStoreProblem& problem) {
     out.clear();
+    if (TSqliteDirect* direct = Direct())
+        return direct->Readings(AddressHex(address), from, to, out, problem);
     TSqlRun q(Db(), problem);
-    if (!q.Exec(QStringLiteral("SELECT r.pc_time, r.device_time, r.dose_rate, r.dose, "
-                               "r.uncertainty, r.status, r.accumulation FROM reading r JOIN device "
-                               "d ON d.id = r.device_id WHERE d.address = ? AND r.pc_time >= ? AND "
-                               "r.pc_time < ? ORDER BY r.pc_time, r.id"),
+    if (!q.Exec(QString::fromLatin1(ReadingsSql),
                 {AddressHex(address), QVariant::fromValue(from), QVariant::fromValue(to)}))
         return false;
     while (q.Query.next()) {

@@ -8,6 +8,35 @@
 #include <QVariant>
 
 #include <map>
+#include <memory>
+#include <optional>
+#include <type_traits>
+
+class TSqliteDirect;
+struct TSqlRun;
+
+// Rows of one table going in, value by value in the order of the columns named when the sink
+// was made. Both store paths fill rows through this, so what a row holds is written once.
+class TRowSink {
+  public:
+    virtual ~TRowSink() = default;
+    virtual void Int(int64_t v) = 0;
+    virtual void Real(double v) = 0; // a number that is not finite goes in as NULL
+    virtual void Text(const QString& v) = 0;
+    virtual void Null() = 0;
+    // False (the problem filled) when the row could not go in.
+    virtual bool EndRow() = 0;
+    // After the last row; false when the rows still waiting could not go in.
+    virtual bool Finish() = 0;
+
+    template <class T> void Optional(const std::optional<T>& v) {
+        if (!v) return Null();
+        if constexpr (std::is_floating_point_v<T>)
+            Real(double(*v));
+        else
+            Int(int64_t(*v));
+    }
+};
 
 class TSqlStore : public TRecordsStore {
   public:
@@ -37,7 +66,16 @@ class TSqlStore : public TRecordsStore {
     QSqlDatabase Db() const { return QSqlDatabase::database(Connection, false); }
     bool IsSqlite() const;
 
+    // Turns SQLite's direct path off (on by default where the connection is SQLite), so that the
+    // portable path is tested on the same files.
+    static void UseSqliteDirect(bool on);
+
   private:
+    // SQLite's own statements under this connection, made on first use; null on other drivers.
+    TSqliteDirect* Direct();
+    // A sink for rows of `table` (`columns`, `count` of them) on the fastest path at hand.
+    std::unique_ptr<TRowSink> Rows(TSqlRun& q, const char* table, const char* columns, int count);
+
     // The device answering at `address`, made when new (0 after a failure); FindDevice only
     // looks (0: none).
     int64_t DeviceAt(uint32_t address, int64_t pcTime, TStoreProblem& problem);
@@ -49,6 +87,8 @@ class TSqlStore : public TRecordsStore {
     QString Connection;
     bool IsReadOnly = false;
     std::map<uint32_t, int64_t> DeviceIds; // only valid inside a transaction that found them
+    std::unique_ptr<TSqliteDirect> DirectPath;
+    bool DirectTried = false;
 };
 
 // A statement prepared, bound with `values` in order and run; a failure fills the problem.
@@ -64,6 +104,9 @@ struct TSqlRun {
     TStoreProblem& Problem;
     QString Path;
 };
+
+// One device's readings in a time span, oldest first (address, from, to bound in that order).
+extern const char* const ReadingsSql;
 
 // The UTC offset in force at `utcSeconds` by the PC's time-zone rules.
 int UtcOffsetAt(int64_t utcSeconds);

@@ -1,12 +1,14 @@
 #include "archive/ArchiveExport.h"
 #include "base/Clock.h"
-#include "store/StoreSql.h"
+#include "store/StoreDirect.h"
 
+#include <QHash>
 #include <QSqlError>
 #include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -49,21 +51,41 @@ QString Literals(const QVariantList& values) {
     return text;
 }
 
-// Multi-row INSERTs of literal values, a few hundred rows a statement.
-bool InsertRows(TSqlRun& q, const char* table, const char* columns,
-                const std::vector<QVariantList>& rows) {
-    constexpr size_t RowsPerStatement = 500;
-    for (size_t start = 0; start < rows.size(); start += RowsPerStatement) {
-        const size_t end = std::min(rows.size(), start + RowsPerStatement);
-        QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ")
-                          .arg(QLatin1String(table), QLatin1String(columns));
-        for (size_t i = start; i < end; ++i)
-            sql += (i > start ? QStringLiteral(",(") : QStringLiteral("(")) + Literals(rows[i]) +
-                   QLatin1Char(')');
-        if (!q.Exec(sql)) return false;
+// Multi-row INSERTs of literal values, a few hundred rows a statement: the portable path.
+class TLiteralRows : public TRowSink {
+  public:
+    TLiteralRows(TSqlRun& q, const char* table, const char* columns)
+        : Q(q), Head(QStringLiteral("INSERT INTO %1 (%2) VALUES ")
+                         .arg(QLatin1String(table), QLatin1String(columns))) {}
+    void Int(int64_t v) override { Add(QVariant::fromValue(v)); }
+    void Real(double v) override { Add(v); }
+    void Text(const QString& v) override { Add(v); }
+    void Null() override { Add(QVariant()); }
+    bool EndRow() override {
+        Sql += QLatin1Char(')');
+        Values = 0;
+        return ++Rows < RowsPerStatement || Finish();
     }
-    return true;
-}
+    bool Finish() override {
+        if (Rows == 0) return true;
+        Rows = 0;
+        return Q.Exec(std::exchange(Sql, QString()));
+    }
+
+  private:
+    static constexpr int RowsPerStatement = 500;
+    void Add(const QVariant& v) {
+        if (Values++ > 0)
+            Sql += QLatin1Char(',');
+        else
+            Sql += Sql.isEmpty() ? Head + QLatin1Char('(') : QStringLiteral(",(");
+        Sql += Literal(v);
+    }
+    TSqlRun& Q;
+    const QString Head;
+    QString Sql;
+    int Rows = 0, Values = 0; // rows waiting, values of the row begun
+};
 
 int64_t InsertReturningId(TSqlRun& q, const QString& sql, const QVariantList& values) {
     if (!q.Exec(sql + QStringLiteral(" RETURNING id"), values)) return 0;
@@ -116,6 +138,12 @@ struct TCopies {
 };
 
 } // namespace
+
+std::unique_ptr<TRowSink> TSqlStore::Rows(TSqlRun& q, const char* table, const char* columns,
+                                          int count) {
+    if (TSqliteDirect* direct = Direct()) return direct->Rows(table, columns, count, q.Problem);
+    return std::make_unique<TLiteralRows>(q, table, columns);
+}
 
 int64_t TSqlStore::FindDevice(uint32_t address) {
     TStoreProblem ignored;
@@ -183,7 +211,7 @@ bool TSqlStore::StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStor
         }
         // Per identity (these 18 bytes of this device) the store keeps as many copies as the
         // read that held the most: equal records of one read are distinct records.
-        std::map<QString, TCopies> copies;
+        QHash<QString, TCopies> copies;
         QVariantList order; // the distinct bytes in slot order, so that new rows follow the archive
         for (const TReadRecord& r : read.Records) {
             const QString hex = Hex(r.Bytes);
@@ -194,7 +222,11 @@ bool TSqlStore::StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStor
             }
         }
         constexpr int Chunk = 500;
-        for (int start = 0; start < int(order.size()); start += Chunk) {
+        TSqliteDirect* direct = Direct();
+        for (const QVariant& hex : direct ? order : QVariantList())
+            if (!direct->HeldCopies(device, hex.toString(), copies[hex.toString()].Held, p))
+                return false;
+        for (int start = 0; !direct && start < int(order.size()); start += Chunk) {
             const QVariantList part = order.mid(start, Chunk);
             if (!q.Exec(QStringLiteral("SELECT bytes, MAX(copy_no) FROM archive_record WHERE "
                                        "device_id = ? AND bytes IN (%1) GROUP BY bytes")
@@ -222,7 +254,12 @@ bool TSqlStore::StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStor
                                 .arg(Literals(hexes.mid(start, Chunk))),
                             {readId, QVariant::fromValue(device), inRead}))
                     return false;
-        std::vector<QVariantList> rows;
+        auto rows = Rows(q, "archive_record",
+                         "device_id, bytes, copy_no, slot, page, record_time, record_utc, "
+                         "utc_offset, kind, value, unit, latitude, longitude, first_read, "
+                         "last_read",
+                         15);
+        if (!rows) return false;
         TRecordOffsets offsets;
         for (const QVariant& hexValue : order) {
             const QString hex = hexValue.toString();
@@ -236,20 +273,29 @@ bool TSqlStore::StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStor
                 utc = FieldSeconds(r) - *recordOffset;
             }
             TExportRecord e{r, c.First->Page, {}, {}};
-            for (int copy = c.Held + 1; copy <= c.InRead; ++copy)
-                rows.push_back({QVariant::fromValue(device), hex, copy, c.First->Slot,
-                                c.First->Page, QString::fromStdString(ExportTime(e)), OrNull(utc),
-                                OrNull(recordOffset), int(r.Kind), double(float(r.Value)),
-                                QString::fromLatin1(UnitName(r.Kind)),
-                                r.HasCoordinates ? QVariant(double(r.Latitude)) : QVariant(),
-                                r.HasCoordinates ? QVariant(double(r.Longitude)) : QVariant(),
-                                readId, readId});
+            const QString time = QString::fromStdString(ExportTime(e));
+            const QString unit = QString::fromLatin1(UnitName(r.Kind));
+            for (int copy = c.Held + 1; copy <= c.InRead; ++copy) {
+                rows->Int(device);
+                rows->Text(hex);
+                rows->Int(copy);
+                rows->Int(c.First->Slot);
+                rows->Int(c.First->Page);
+                rows->Text(time);
+                rows->Optional(utc);
+                rows->Optional(recordOffset);
+                rows->Int(int(r.Kind));
+                rows->Real(double(float(r.Value)));
+                rows->Text(unit);
+                rows->Optional(r.HasCoordinates ? std::optional(double(r.Latitude)) : std::nullopt);
+                rows->Optional(r.HasCoordinates ? std::optional(double(r.Longitude))
+                                                : std::nullopt);
+                rows->Int(out.ReadId);
+                rows->Int(out.ReadId);
+                if (!rows->EndRow()) return false;
+            }
         }
-        return InsertRows(q, "archive_record",
-                          "device_id, bytes, copy_no, slot, page, record_time, record_utc, "
-                          "utc_offset, kind, value, unit, latitude, longitude, first_read, "
-                          "last_read",
-                          rows);
+        return rows->Finish();
     });
 }
 
@@ -260,28 +306,44 @@ bool TSqlStore::StoreReadings(uint32_t address, const std::vector<TReadingRow>& 
     const int64_t last = !readings.empty() ? readings.back().PcTime : batteries.back().PcTime;
     return InTransaction(problem, [&](TStoreProblem& p) {
         TSqlRun q(Db(), p);
-        const QVariant device = QVariant::fromValue(DeviceAt(address, last, p));
-        if (!device.toLongLong()) return false;
-        std::vector<QVariantList> rows;
-        rows.reserve(readings.size());
-        for (const TReadingRow& r : readings)
-            rows.push_back({device, QVariant::fromValue(r.PcTime), UtcOffsetAt(r.PcTime),
-                            r.DeviceTime >= 0 ? QVariant(r.DeviceTime) : QVariant(), r.DoseRate,
-                            r.Dose, r.Uncertainty, r.Status, QVariant::fromValue(r.Accumulation)});
-        if (!InsertRows(q, "reading",
-                        "device_id, pc_time, pc_offset, device_time, dose_rate, dose, "
-                        "uncertainty, status, accumulation",
-                        rows))
-            return false;
-        rows.clear();
-        for (const TBatteryRow& b : batteries)
-            rows.push_back({device, QVariant::fromValue(b.PcTime), UtcOffsetAt(b.PcTime), b.Module,
-                            b.Temperature, b.Current, QVariant::fromValue(b.Remaining), b.Condition,
-                            b.Charge});
-        return InsertRows(q, "battery_reading",
-                          "device_id, pc_time, pc_offset, module, temperature, current_ma, "
-                          "remaining, condition_pct, charge_pct",
-                          rows);
+        const int64_t device = DeviceAt(address, last, p);
+        if (!device) return false;
+        auto rows = Rows(q, "reading",
+                         "device_id, pc_time, pc_offset, device_time, dose_rate, dose, "
+                         "uncertainty, status, accumulation",
+                         9);
+        if (!rows) return false;
+        for (const TReadingRow& r : readings) {
+            rows->Int(device);
+            rows->Int(r.PcTime);
+            rows->Int(UtcOffsetAt(r.PcTime));
+            rows->Optional(r.DeviceTime >= 0 ? std::optional(r.DeviceTime) : std::nullopt);
+            rows->Real(r.DoseRate);
+            rows->Real(r.Dose);
+            rows->Real(r.Uncertainty);
+            rows->Int(r.Status);
+            rows->Int(r.Accumulation);
+            if (!rows->EndRow()) return false;
+        }
+        if (!rows->Finish()) return false;
+        rows = Rows(q, "battery_reading",
+                    "device_id, pc_time, pc_offset, module, temperature, current_ma, remaining, "
+                    "condition_pct, charge_pct",
+                    9);
+        if (!rows) return false;
+        for (const TBatteryRow& b : batteries) {
+            rows->Int(device);
+            rows->Int(b.PcTime);
+            rows->Int(UtcOffsetAt(b.PcTime));
+            rows->Int(b.Module);
+            rows->Real(b.Temperature);
+            rows->Real(b.Current);
+            rows->Int(b.Remaining);
+            rows->Int(b.Condition);
+            rows->Int(b.Charge);
+            if (!rows->EndRow()) return false;
+        }
+        return rows->Finish();
     });
 }
 

@@ -1,12 +1,16 @@
 // The records store against real SQLite files: the de-duplication rule as a table, a device's
 // identity across an address change, and files the store must not use or must not change.
+#include "store/StoreSql.h"
 #include "tests/store/StoreFixture.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -55,28 +59,83 @@ TEST_F(StoreFiles, EachIdentityKeepsTheMostCopiesAnySingleReadHeld) {
         {"an empty read", {{A, {}, 0}, {A, {7}, 1}}, 1},
     };
     int file = 0;
-    for (const TDedupCase& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const QString path = Path("") + QString::number(++file);
-        auto store = Open(path);
-        ASSERT_TRUE(store) << Problem.English.toStdString();
-        int64_t pcTime = 1781500000;
-        for (const TRead& r : c.Reads) {
-            TArchiveReadStored stored;
-            ASSERT_TRUE(store->StoreArchiveRead(ReadOf(r.Address, pcTime += 60, r.Numbers), stored,
-                                                Problem))
-                << Problem.English.toStdString();
-            EXPECT_EQ(stored.New, r.New);
-            EXPECT_EQ(stored.Held, int(r.Numbers.size()) - r.New);
+    // SQLite's direct path and the portable one that other databases take.
+    for (bool direct : {true, false})
+        for (const TDedupCase& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (direct ? "" : ", portable path"));
+            TSqlStore::UseSqliteDirect(direct);
+            const QString path = Path("") + QString::number(++file);
+            auto store = Open(path);
+            ASSERT_TRUE(store) << Problem.English.toStdString();
+            int64_t pcTime = 1781500000;
+            for (const TRead& r : c.Reads) {
+                TArchiveReadStored stored;
+                ASSERT_TRUE(store->StoreArchiveRead(ReadOf(r.Address, pcTime += 60, r.Numbers),
+                                                    stored, Problem))
+                    << Problem.English.toStdString();
+                EXPECT_EQ(stored.New, r.New);
+                EXPECT_EQ(stored.Held, int(r.Numbers.size()) - r.New);
+            }
+            std::vector<TStoredRecord> records;
+            ASSERT_TRUE(store->Records({}, records, Problem));
+            EXPECT_EQ(int64_t(records.size()), c.Total);
+            // Stored again from the file: nothing is only in memory.
+            store.reset();
+            store = Open(path);
+            ASSERT_TRUE(store->Records({}, records, Problem));
+            EXPECT_EQ(int64_t(records.size()), c.Total);
         }
-        std::vector<TStoredRecord> records;
-        ASSERT_TRUE(store->Records({}, records, Problem));
-        EXPECT_EQ(int64_t(records.size()), c.Total);
-        // Stored again from the file: nothing is only in memory.
-        store.reset();
-        store = Open(path);
-        ASSERT_TRUE(store->Records({}, records, Problem));
-        EXPECT_EQ(int64_t(records.size()), c.Total);
+    TSqlStore::UseSqliteDirect(true);
+}
+
+// Every table's rows, in key order, as one text per row.
+QStringList TableRows(const QString& path, const char* table) {
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "dump");
+        db.setDatabaseName(path);
+        if (!db.open()) return {"cannot open"};
+        QSqlQuery q(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table), db);
+        while (q.next()) {
+            QString row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row += (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString()) + '|';
+            rows << row;
+        }
+    }
+    QSqlDatabase::removeDatabase("dump");
+    return rows;
+}
+
+TEST_F(StoreFiles, BothPathsWriteAndReadTheSameRows) {
+    std::vector<TReadingRow> readings;
+    for (int i = 0; i < 700; ++i) // more than one statement's worth on the portable path
+        readings.push_back({1000 + i, i % 3 ? i : -1, 0.1 * i, 1.5 + i, 5, 0x20, i});
+    std::vector<std::vector<TReadingRow>> back;
+    for (bool direct : {true, false}) {
+        TSqlStore::UseSqliteDirect(direct);
+        auto store = Open(Path(direct ? "direct" : "portable"));
+        ASSERT_TRUE(store) << Problem.English.toStdString();
+        TArchiveReadStored stored;
+        ASSERT_TRUE(store->StoreArchiveRead(ReadOf(A, 1000, {1, 1, 2, 3}), stored, Problem));
+        ASSERT_TRUE(store->StoreArchiveRead(ReadOf(A, 2000, {3, 4, 1, 1, 1}), stored, Problem));
+        ASSERT_TRUE(
+            store->StoreReadings(A, readings, {{1000, 1, 21.5, -3, 3600, 90, 80}}, Problem));
+        ASSERT_TRUE(store->Readings(A, 1100, 1600, back.emplace_back(), Problem));
+    }
+    TSqlStore::UseSqliteDirect(true);
+    for (const char* table : {"archive_read", "archive_record", "reading", "battery_reading"}) {
+        SCOPED_TRACE(table);
+        const QStringList direct = TableRows(Path("direct"), table);
+        EXPECT_FALSE(direct.isEmpty());
+        EXPECT_EQ(direct, TableRows(Path("portable"), table));
+    }
+    ASSERT_EQ(back[0].size(), 500u);
+    ASSERT_EQ(back[1].size(), 500u);
+    for (size_t i = 0; i < back[0].size(); ++i) {
+        const TReadingRow &d = back[0][i], &p = back[1][i];
+        EXPECT_EQ(std::tie(d.PcTime, d.DeviceTime, d.DoseRate, d.Dose, d.Status, d.Accumulation),
+                  std::tie(p.PcTime, p.DeviceTime, p.DoseRate, p.Dose, p.Status, p.Accumulation));
     }
 }
 
