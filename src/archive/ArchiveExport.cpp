@@ -84,13 +84,7 @@ bool ExportUtc(const TExportRecord& e, std::string& text) {
     const DecodedRecord& r = e.Record;
     std::time_t t;
     if (e.UtcOffset) {
-        std::tm fields{};
-        fields.tm_sec = r.Seconds;
-        fields.tm_min = r.Minutes;
-        fields.tm_hour = r.Hours;
-        fields.tm_mday = r.Day;
-        fields.tm_mon = r.Month - 1;
-        fields.tm_year = r.Year - 1900;
+        std::tm fields = RecordFields(r);
         t = timegm(&fields) - *e.UtcOffset;
     } else {
         t = RecordLocalTime(r);

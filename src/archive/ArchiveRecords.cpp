@@ -61,14 +61,19 @@ bool IsEmptySlot(int i) {
     return true;
 }
 
+std::tm RecordFields(const DecodedRecord& record) {
+    std::tm fields{};
+    fields.tm_sec = record.Seconds;
+    fields.tm_min = record.Minutes;
+    fields.tm_hour = record.Hours;
+    fields.tm_mday = record.Day;
+    fields.tm_mon = record.Month - 1;
+    fields.tm_year = record.Year - 1900;
+    return fields;
+}
+
 std::time_t RecordLocalTime(const DecodedRecord& record) {
-    std::tm local{};
-    local.tm_sec = record.Seconds;
-    local.tm_min = record.Minutes;
-    local.tm_hour = record.Hours;
-    local.tm_mday = record.Day;
-    local.tm_mon = record.Month - 1;
-    local.tm_year = record.Year - 1900;
+    std::tm local = RecordFields(record);
     // Unknown: a flag carried over from another date would put the first record of the other
     // season an hour off and could make or hide a page boundary.
     local.tm_isdst = -1;

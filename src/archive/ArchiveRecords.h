@@ -71,6 +71,8 @@ bool IsEmptySlot(int i);
 int32_t RecordTime(const DecodedRecord& record);
 // The same at full width: a year field past 2038 does not fit the device's 32-bit time stamp.
 std::time_t RecordLocalTime(const DecodedRecord& record);
+// The record's own date and time fields, with no time zone or summer time decided.
+std::tm RecordFields(const DecodedRecord& record);
 
 struct TScanResult {
     int PageCount = 1;

@@ -94,13 +94,7 @@ int64_t InsertReturningId(TSqlRun& q, const QString& sql, const QVariantList& va
 
 // A record's fields read as if they were UTC.
 int64_t FieldSeconds(const DecodedRecord& r) {
-    std::tm fields{};
-    fields.tm_sec = r.Seconds;
-    fields.tm_min = r.Minutes;
-    fields.tm_hour = r.Hours;
-    fields.tm_mday = r.Day;
-    fields.tm_mon = r.Month - 1;
-    fields.tm_year = r.Year - 1900;
+    std::tm fields = RecordFields(r);
     return int64_t(timegm(&fields));
 }
 
