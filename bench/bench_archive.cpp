@@ -18,6 +18,7 @@
 #include "archive/ArchiveRecords.h"
 #include "archive/ArchiveTransfer.h"
 #include "archive/ArchiveView.h"
+#include "bench/BenchTime.h"
 #include "link/Catalogue.h"
 #include "link/Frame.h"
 #include "link/ObjectTable.h"
@@ -27,17 +28,6 @@
 #include "ui/Forms.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // 902 records a minute apart; with `pages` > 1 time goes back at the page starts.
 void FillArchive(int pages) {

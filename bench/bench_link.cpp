@@ -1,5 +1,6 @@
 // Link timings over a pseudo-terminal against the simulator with its line pacing on. Run by hand:
 //   build-*/bench/bench_link
+#include "bench/BenchTime.h"
 #include "link/Catalogue.h"
 #include "link/Frame.h"
 #include "link/ObjectRequests.h"
@@ -16,12 +17,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
 
 double Percentile(std::vector<double> v, double p) {
     std::sort(v.begin(), v.end());

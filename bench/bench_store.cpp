@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "base/Clock.h"
+#include "bench/BenchTime.h"
 #include "connection/PollStep.h"
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
@@ -25,17 +26,6 @@
 #include "tests/support/SimOpener.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::duration d) {
-    return std::chrono::duration<double, std::milli>(d).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 TArchiveReadInput FullRead(uint32_t address, int64_t pcTime, int first) {
     TArchiveReadInput read = ReadOf(address, pcTime, {});

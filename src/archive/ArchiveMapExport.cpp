@@ -4,6 +4,19 @@
 
 #include <cstring>
 
+namespace {
+
+// A record without coordinates is simply not a place; one whose coordinates are impossible is
+// counted as skipped, so the caller can say so.
+bool OnTheMap(const DecodedRecord& r, int& skipped) {
+    if (!r.HasCoordinates) return false;
+    if (PossiblePlace(r)) return true;
+    ++skipped;
+    return false;
+}
+
+} // namespace
+
 std::string ArchiveGeoJson(const std::vector<TExportRecord>& records, bool withDevice,
                            int& skipped) {
     skipped = 0;
@@ -11,11 +24,7 @@ std::string ArchiveGeoJson(const std::vector<TExportRecord>& records, bool withD
     const char* separator = "\n";
     for (const TExportRecord& e : records) {
         const DecodedRecord& r = e.Record;
-        if (!r.HasCoordinates) continue;
-        if (!PossiblePlace(r)) {
-            ++skipped;
-            continue;
-        }
+        if (!OnTheMap(r, skipped)) continue;
         out += separator;
         separator = ",\n";
         // Longitude first, as the format has it.
@@ -42,11 +51,7 @@ std::string ArchiveKml(const std::vector<TExportRecord>& records, bool withDevic
                       "    <name>Halvex</name>\n";
     for (const TExportRecord& e : records) {
         const DecodedRecord& r = e.Record;
-        if (!r.HasCoordinates) continue;
-        if (!PossiblePlace(r)) {
-            ++skipped;
-            continue;
-        }
+        if (!OnTheMap(r, skipped)) continue;
         const std::string value = ShortestFloatText(float(r.Value));
         // The schema's order inside a Placemark: name, description, TimeStamp, ExtendedData,
         // then the geometry. No field holds a character that XML would need escaped.
