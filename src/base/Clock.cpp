@@ -25,3 +25,12 @@ int64_t SteadyMilliseconds() {
 void SetSteadyFunction(TNowFunction steady) {
     CurrentSteady = steady;
 }
+
+long LocalUtcOffset(int64_t utcSeconds) {
+    tzset();
+    const std::time_t t = static_cast<std::time_t>(utcSeconds);
+    std::tm local{};
+    if (!localtime_r(&t, &local)) return 0;
+    const std::time_t asUtc = timegm(&local);
+    return asUtc == std::time_t(-1) ? 0 : long(asUtc - t);
+}

@@ -13,3 +13,7 @@ void SetNowFunction(TNowFunction now);
 int64_t SteadyMilliseconds();
 // nullptr restores the steady system clock.
 void SetSteadyFunction(TNowFunction steady);
+
+// Seconds east of UTC that the PC's time zone (TZ as it is now) puts at that moment: summer time
+// counts. Portable, unlike struct tm's tm_gmtoff, which Windows lacks.
+long LocalUtcOffset(int64_t utcSeconds);

@@ -6,7 +6,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUuid>
-#include <ctime>
 #include <unistd.h>
 
 namespace {
@@ -85,12 +84,6 @@ bool TSqlRun::Exec(const QString& sql, const QVariantList& values) {
 
 QVariant TSqlRun::Value(const QVariant& none) {
     return Query.next() ? Query.value(0) : none;
-}
-
-int UtcOffsetAt(int64_t utcSeconds) {
-    const std::time_t t = std::time_t(utcSeconds);
-    std::tm local{};
-    return localtime_r(&t, &local) ? int(local.tm_gmtoff) : 0;
 }
 
 TSqlStore::TSqlStore(const QString& connection, bool readOnly)

@@ -108,8 +108,6 @@ struct TSqlRun {
 // One device's readings in a time span, oldest first (address, from, to bound in that order).
 extern const char* const ReadingsSql;
 
-// The UTC offset in force at `utcSeconds` by the PC's time-zone rules.
-int UtcOffsetAt(int64_t utcSeconds);
 // The operator's message for what the driver reported on the store at `path`.
 TStoreProblem ProblemOf(const QSqlError& error, const QString& path);
 

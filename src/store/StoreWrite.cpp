@@ -120,7 +120,7 @@ int64_t InsertRead(TSqlRun& q, int64_t device, const TArchiveReadInput& read,
         QStringLiteral("INSERT INTO archive_read (device_id, pc_time, pc_offset, slots_read, "
                        "damaged_slots, records_new, records_held, complete, trusted, sha256) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {QVariant::fromValue(device), QVariant::fromValue(read.PcTime), UtcOffsetAt(read.PcTime),
+        {QVariant::fromValue(device), QVariant::fromValue(read.PcTime), int(LocalUtcOffset(read.PcTime)),
          read.SlotsRead, read.DamagedSlots, counts.New, counts.Held, read.Complete ? 1 : 0,
          read.Trusted ? 1 : 0, read.Sha256});
 }
@@ -310,7 +310,7 @@ bool TSqlStore::StoreReadings(uint32_t address, const std::vector<TReadingRow>& 
         for (const TReadingRow& r : readings) {
             rows->Int(device);
             rows->Int(r.PcTime);
-            rows->Int(UtcOffsetAt(r.PcTime));
+            rows->Int(int(LocalUtcOffset(r.PcTime)));
             rows->Optional(r.DeviceTime >= 0 ? std::optional(r.DeviceTime) : std::nullopt);
             rows->Real(r.DoseRate);
             rows->Real(r.Dose);
@@ -328,7 +328,7 @@ bool TSqlStore::StoreReadings(uint32_t address, const std::vector<TReadingRow>& 
         for (const TBatteryRow& b : batteries) {
             rows->Int(device);
             rows->Int(b.PcTime);
-            rows->Int(UtcOffsetAt(b.PcTime));
+            rows->Int(int(LocalUtcOffset(b.PcTime)));
             rows->Int(b.Module);
             rows->Real(b.Temperature);
             rows->Real(b.Current);
@@ -350,7 +350,7 @@ bool TSqlStore::StoreEvent(uint32_t address, const TServiceEvent& event, TStoreP
             !q.Exec(QStringLiteral("INSERT INTO service_event (device_id, pc_time, pc_offset, "
                                    "kind, ok, details) VALUES (?, ?, ?, ?, ?, ?)"),
                     {QVariant::fromValue(device), QVariant::fromValue(event.PcTime),
-                     UtcOffsetAt(event.PcTime), event.Kind, event.Ok ? 1 : 0, event.Details}))
+                     int(LocalUtcOffset(event.PcTime)), event.Kind, event.Ok ? 1 : 0, event.Details}))
             return false;
         // What the device holds after an erase came later than every read so far.
         return !(event.Ok && event.Kind == QLatin1String("erase")) ||

@@ -1,5 +1,6 @@
 #include "views/DoseSeries.h"
 
+#include "base/Clock.h"
 #include "views/LiveFormat.h"
 #include "views/Numbers.h"
 
@@ -165,7 +166,7 @@ std::string DoseSeriesCsv(const TDoseSeries& series) {
         // division's last bit. The offset is the one in force at the point's moment: taken at
         // the wall time read as UTC it can be off near a change, and at the moment it gives, not.
         const int64_t wall = std::llround(ChartKey(series.X(i)));
-        const long east = LocalOffset(wall - LocalOffset(wall));
+        const long east = LocalUtcOffset(wall - LocalUtcOffset(wall));
         char offset[32];
         std::snprintf(offset, sizeof offset, "%c%02ld:%02ld", east < 0 ? '-' : '+',
                       std::labs(east) / 3600, std::labs(east) % 3600 / 60);

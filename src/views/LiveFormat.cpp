@@ -1,8 +1,8 @@
 #include "views/LiveFormat.h"
 
 #include <cmath>
-#include <ctime>
 
+#include "base/Clock.h"
 #include "views/Numbers.h"
 
 bool FormatDoseValue(float x, TDoseText& out) {
@@ -101,15 +101,8 @@ int64_t SpectrumAxisMax(int32_t m) {
     return int64_t(m) + m / 7;
 }
 
-long LocalOffset(int64_t secondsSince1970) {
-    tzset();
-    const std::time_t t = static_cast<std::time_t>(secondsSince1970);
-    std::tm local{};
-    return localtime_r(&t, &local) ? local.tm_gmtoff : 0;
-}
-
 double ChartTime(int64_t secondsSince1970) {
-    return double(secondsSince1970 + LocalOffset(secondsSince1970)) / 86400.0 + 25569.0;
+    return double(secondsSince1970 + LocalUtcOffset(secondsSince1970)) / 86400.0 + 25569.0;
 }
 
 double ChartKey(double chartTime) {

@@ -42,8 +42,6 @@ double DoseAxisMax(float chartMax);
 // Left-axis maximum of the spectrum: M + M div 7.
 int64_t SpectrumAxisMax(int32_t m);
 
-// Seconds east of UTC in force at a moment, summer time included.
-long LocalOffset(int64_t secondsSince1970);
 // The chart's date-time of a moment: the local time the PC clock and the archive table show,
 // summer time as the moment's own date has it, as days since 1899-12-30, to whole seconds.
 double ChartTime(int64_t secondsSince1970);
