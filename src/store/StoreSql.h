@@ -109,6 +109,8 @@ struct TSqlRun {
 // One device's readings in a time span, oldest first (address, from, to bound in that order).
 extern const char* const ReadingsSql;
 
+// The operator's message that the store at `path` cannot be used, and why.
+TStoreProblem StoreMessage(const QString& path, const QString& russian, const QString& english);
 // The operator's message for what the driver reported on the store at `path`.
 TStoreProblem ProblemOf(const QSqlError& error, const QString& path);
 

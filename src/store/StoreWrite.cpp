@@ -120,9 +120,16 @@ int64_t InsertRead(TSqlRun& q, int64_t device, const TArchiveReadInput& read,
         QStringLiteral("INSERT INTO archive_read (device_id, pc_time, pc_offset, slots_read, "
                        "damaged_slots, records_new, records_held, complete, trusted, sha256) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {QVariant::fromValue(device), QVariant::fromValue(read.PcTime), int(LocalUtcOffset(read.PcTime)),
-         read.SlotsRead, read.DamagedSlots, counts.New, counts.Held, read.Complete ? 1 : 0,
-         read.Trusted ? 1 : 0, read.Sha256});
+        {QVariant::fromValue(device), QVariant::fromValue(read.PcTime),
+         int(LocalUtcOffset(read.PcTime)), read.SlotsRead, read.DamagedSlots, counts.New,
+         counts.Held, read.Complete ? 1 : 0, read.Trusted ? 1 : 0, read.Sha256});
+}
+
+// The value with the float precision the device gave it, but a finite value too large for a
+// float stays the number it is rather than becoming "not measured".
+double ShownValue(double value) {
+    const float shown = float(value);
+    return std::isfinite(shown) ? double(shown) : value;
 }
 
 struct TCopies {
@@ -279,7 +286,7 @@ bool TSqlStore::StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStor
                 rows->Optional(utc);
                 rows->Optional(recordOffset);
                 rows->Int(int(r.Kind));
-                rows->Real(double(float(r.Value)));
+                rows->Real(ShownValue(r.Value));
                 rows->Text(unit);
                 rows->Optional(r.HasCoordinates ? std::optional(double(r.Latitude)) : std::nullopt);
                 rows->Optional(r.HasCoordinates ? std::optional(double(r.Longitude))
@@ -350,7 +357,9 @@ bool TSqlStore::StoreEvent(uint32_t address, const TServiceEvent& event, TStoreP
             !q.Exec(QStringLiteral("INSERT INTO service_event (device_id, pc_time, pc_offset, "
                                    "kind, ok, details) VALUES (?, ?, ?, ?, ?, ?)"),
                     {QVariant::fromValue(device), QVariant::fromValue(event.PcTime),
-                     int(LocalUtcOffset(event.PcTime)), event.Kind, event.Ok ? 1 : 0, event.Details}))
+                     int(LocalUtcOffset(event.PcTime)), event.Kind, event.Ok ? 1 : 0,
+                     // A null text would go in as NULL and cost the event.
+                     event.Details.isEmpty() ? QStringLiteral("{}") : event.Details}))
             return false;
         // What the device holds after an erase came later than every read so far.
         return !(event.Ok && event.Kind == QLatin1String("erase")) ||
