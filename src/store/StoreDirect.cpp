@@ -4,6 +4,7 @@
 #include <QSqlError>
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <sqlite3.h>
 
 // Rows gathered and then bound into one prepared INSERT of many rows: SQLite's cost per
@@ -48,14 +49,32 @@ class TDirectRows : public TRowSink {
         return sql + Tail;
     }
 
+    // Every row waiting: a whole batch at a time, and what is left in halves (32, 16, ... rows),
+    // so that a table needs a handful of prepared statements, not one for every row count.
     bool Flush() {
-        const int rows = int(Values.size()) / Count;
-        if (rows == Batch && FullBatch.empty()) FullBatch = Sql(Batch);
-        sqlite3_stmt* insert = Owner.Statement(rows == Batch ? FullBatch : Sql(rows), Problem);
+        for (size_t done = 0; done < Values.size();) {
+            int rows = Batch;
+            while (size_t(rows * Count) > Values.size() - done)
+                rows /= 2;
+            if (!Insert(rows, done)) {
+                Values.clear();
+                return Owner.Fail(Problem);
+            }
+            done += size_t(rows * Count);
+        }
+        Values.clear();
+        return true;
+    }
+
+    bool Insert(int rows, size_t first) {
+        std::string& sql = Texts[rows];
+        if (sql.empty()) sql = Sql(rows);
+        TStoreProblem ignored; // told by Flush
+        sqlite3_stmt* insert = Owner.Statement(sql, ignored);
         if (!insert) return false;
         bool ok = true;
-        for (int i = 0; ok && i < int(Values.size()); ++i) {
-            const TValue& v = Values[size_t(i)];
+        for (int i = 0; ok && i < rows * Count; ++i) {
+            const TValue& v = Values[first + size_t(i)];
             switch (v.Type) {
             case SQLITE_INTEGER:
                 ok = sqlite3_bind_int64(insert, i + 1, v.Int) == SQLITE_OK;
@@ -72,11 +91,11 @@ class TDirectRows : public TRowSink {
             }
         }
         ok = ok && sqlite3_step(insert) == SQLITE_DONE;
-        // The texts are bound where they lie: unbound before they go.
-        sqlite3_reset(insert);
+        // The texts are bound where they lie: unbound before they go. Reset keeps the error.
         sqlite3_clear_bindings(insert);
-        Values.clear();
-        return ok || Owner.Fail(Problem);
+        if (!ok) return false;
+        sqlite3_reset(insert);
+        return true;
     }
 
     TSqliteDirect& Owner;
@@ -84,7 +103,7 @@ class TDirectRows : public TRowSink {
     const int Count, Batch;       // values a row, rows a statement
     TStoreProblem& Problem;
     std::vector<TValue> Values;
-    std::string FullBatch; // Sql(Batch), made once
+    std::map<int, std::string> Texts; // statement texts by rows, made once
 };
 
 namespace {
