@@ -2,7 +2,7 @@
 //   build/bench/bench_store [readings] [parts]  (readings: rows for parts 3 and 4, default
 //                                               2592000; parts: which to run, default 1234)
 // 1. Storing a complete read of 902 records, new and already held (21 of each), against the
-//    read's wire time of 103 ms.
+//    read's wire time of 103 ms; then the same for a device with 40 archives in the store.
 // 2. One polling step against the in-process simulator with and without a store (median of
 //    1000 steps, the steady clock moved 600 ms a step so that the batches are written as in a
 //    run; the slowest step, the one that writes a batch, is shown too).
@@ -56,7 +56,21 @@ void ReadBench(const QString& dir) {
         fresh.Time([&] { store->StoreArchiveRead(read, stored, problem); });
         held.Time([&] { store->StoreArchiveRead(read, stored, problem); });
     }
-    for (const auto& [name, runs] : {std::pair{"new: ", &fresh}, std::pair{"held:", &held}})
+    // The same for a device whose store holds 40 earlier archives of it (36,080 records).
+    TRuns freshLong, heldLong;
+    for (int i = 0; i < 61; ++i) {
+        TArchiveReadStored stored;
+        const TArchiveReadInput read = FullRead(0x200000, 1781600000 + i, 902 * (i + 1));
+        if (i < 40) {
+            store->StoreArchiveRead(read, stored, problem);
+            continue;
+        }
+        freshLong.Time([&] { store->StoreArchiveRead(read, stored, problem); });
+        heldLong.Time([&] { store->StoreArchiveRead(read, stored, problem); });
+    }
+    for (const auto& [name, runs] : {std::pair{"new: ", &fresh}, std::pair{"held:", &held},
+                                     std::pair{"new, 40 archives held before: ", &freshLong},
+                                     std::pair{"held, 40 archives held before:", &heldLong}})
         std::printf("902-record read stored, %s median %.2f ms, best %.2f ms (%.1f %% of 103 ms), "
                     "processor median %.2f ms\n",
                     name, Median(runs->Wall), runs->Best(), runs->Best() / 103 * 100,
