@@ -67,7 +67,14 @@ const char* const Migration2[] = {
     nullptr,
 };
 
-const char* const* const Migrations[] = {Migration1, Migration2};
+// The records a device's last read saw are found again by that read, not by walking every
+// record the device ever had: an archive read once more costs the same after years of reads.
+const char* const Migration3[] = {
+    "CREATE INDEX archive_record_by_last_read ON archive_record (device_id, last_read)",
+    nullptr,
+};
+
+const char* const* const Migrations[] = {Migration1, Migration2, Migration3};
 
 // SQLite has no ALTER COLUMN, and copying a month or a year of readings into a new table would
 // hold the program for seconds to minutes at start. A NOT NULL constraint lives only in the
@@ -123,8 +130,11 @@ bool PrepareSchema(QSqlDatabase& db, bool sqlite, int& version, TStoreProblem& p
         version = q.Value(0).toInt();
     }
     if (version > SchemaVersion) return true;
+    // A page cache of 32 MiB (SQLite's default is 2): an archive's records with their indexes
+    // or a day of readings then stay in memory instead of being read from the file page by page.
     if (sqlite && (!q.Exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
-                   !q.Exec(QStringLiteral("PRAGMA synchronous = NORMAL"))))
+                   !q.Exec(QStringLiteral("PRAGMA synchronous = NORMAL")) ||
+                   !q.Exec(QStringLiteral("PRAGMA cache_size = -32768"))))
         return false;
     if (version >= target) return true;
 
