@@ -90,7 +90,7 @@ bool OpenRunStore(const TStoreChoice& choice) {
     if (!StoreBuilt() && choice.File.isEmpty() && qEnvironmentVariable("HALVEX_STORE").isEmpty())
         return true;
     TStoreProblem problem;
-    RecordsStore = OpenSqliteStore(path, problem);
+    RecordsStore = OpenStoreAt(path, problem);
     Tell(problem); // also for a store that opened read-only
     return problem.Empty();
 }

@@ -22,28 +22,6 @@ QString Hex(const TRecordBytes& bytes) {
         QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())).toHex());
 }
 
-// A value written into the statement's text. Bound values cost more than the rows they carry
-// here: the driver names and looks up every one of them, which made a read of 902 records a
-// matter of a tenth of a second. Texts are quoted with their quotes doubled; a number that is not
-// finite is no number to a database and goes in as NULL.
-QString Literal(const QVariant& v) {
-    if (v.isNull()) return QStringLiteral("NULL");
-    switch (v.typeId()) {
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        return std::isfinite(d) ? QString::number(d, 'g', 17) : QStringLiteral("NULL");
-    }
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return QString::number(v.toLongLong());
-    default:
-        return QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
-               QLatin1Char('\'');
-    }
-}
-
 QString Literals(const QVariantList& values) {
     QString text;
     for (const QVariant& v : values)
@@ -54,9 +32,11 @@ QString Literals(const QVariantList& values) {
 // Multi-row INSERTs of literal values, a few hundred rows a statement: the portable path.
 class TLiteralRows : public TRowSink {
   public:
-    TLiteralRows(TSqlRun& q, const char* table, const char* columns)
+    TLiteralRows(TSqlRun& q, const char* table, const char* columns, const QString& tail,
+                 int64_t* added)
         : Q(q), Head(QStringLiteral("INSERT INTO %1 (%2) VALUES ")
-                         .arg(QLatin1String(table), QLatin1String(columns))) {}
+                         .arg(QLatin1String(table), QLatin1String(columns))),
+          Tail(tail), Added(added) {}
     void Int(int64_t v) override { Add(QVariant::fromValue(v)); }
     void Real(double v) override { Add(v); }
     void Text(const QString& v) override { Add(v); }
@@ -69,7 +49,9 @@ class TLiteralRows : public TRowSink {
     bool Finish() override {
         if (Rows == 0) return true;
         Rows = 0;
-        return Q.Exec(std::exchange(Sql, QString()));
+        if (!Q.Exec(std::exchange(Sql, QString()) + Tail)) return false;
+        if (Added) *Added += Q.Query.numRowsAffected();
+        return true;
     }
 
   private:
@@ -82,7 +64,8 @@ class TLiteralRows : public TRowSink {
         Sql += Literal(v);
     }
     TSqlRun& Q;
-    const QString Head;
+    const QString Head, Tail;
+    int64_t* Added;
     QString Sql;
     int Rows = 0, Values = 0; // rows waiting, values of the row begun
 };
@@ -120,9 +103,9 @@ int64_t InsertRead(TSqlRun& q, int64_t device, const TArchiveReadInput& read,
         QStringLiteral("INSERT INTO archive_read (device_id, pc_time, pc_offset, slots_read, "
                        "damaged_slots, records_new, records_held, complete, trusted, sha256) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {QVariant::fromValue(device), QVariant::fromValue(read.PcTime), int(LocalUtcOffset(read.PcTime)),
-         read.SlotsRead, read.DamagedSlots, counts.New, counts.Held, read.Complete ? 1 : 0,
-         read.Trusted ? 1 : 0, read.Sha256});
+        {QVariant::fromValue(device), QVariant::fromValue(read.PcTime),
+         int(LocalUtcOffset(read.PcTime)), read.SlotsRead, read.DamagedSlots, counts.New,
+         counts.Held, read.Complete ? 1 : 0, read.Trusted ? 1 : 0, read.Sha256});
 }
 
 struct TCopies {
@@ -133,10 +116,37 @@ struct TCopies {
 
 } // namespace
 
+// A value written into the statement's text. Bound values cost more than the rows they carry
+// here: the driver names and looks up every one of them, which made a read of 902 records a
+// matter of a tenth of a second. Texts are quoted with their quotes doubled; a number that is not
+// finite is no number to a database and goes in as NULL.
+QString Literal(const QVariant& v) {
+    if (v.isNull()) return QStringLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        return std::isfinite(d) ? QString::number(d, 'g', 17) : QStringLiteral("NULL");
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QString::number(v.toLongLong());
+    default:
+        return QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
+               QLatin1Char('\'');
+    }
+}
+
+std::unique_ptr<TRowSink> LiteralRows(TSqlRun& q, const char* table, const char* columns,
+                                      const QString& tail, int64_t* added) {
+    return std::make_unique<TLiteralRows>(q, table, columns, tail, added);
+}
+
 std::unique_ptr<TRowSink> TSqlStore::Rows(TSqlRun& q, const char* table, const char* columns,
                                           int count) {
     if (TSqliteDirect* direct = Direct()) return direct->Rows(table, columns, count, q.Problem);
-    return std::make_unique<TLiteralRows>(q, table, columns);
+    return LiteralRows(q, table, columns);
 }
 
 int64_t TSqlStore::FindDevice(uint32_t address) {
@@ -350,7 +360,8 @@ bool TSqlStore::StoreEvent(uint32_t address, const TServiceEvent& event, TStoreP
             !q.Exec(QStringLiteral("INSERT INTO service_event (device_id, pc_time, pc_offset, "
                                    "kind, ok, details) VALUES (?, ?, ?, ?, ?, ?)"),
                     {QVariant::fromValue(device), QVariant::fromValue(event.PcTime),
-                     int(LocalUtcOffset(event.PcTime)), event.Kind, event.Ok ? 1 : 0, event.Details}))
+                     int(LocalUtcOffset(event.PcTime)), event.Kind, event.Ok ? 1 : 0,
+                     event.Details}))
             return false;
         // What the device holds after an erase came later than every read so far.
         return !(event.Ok && event.Kind == QLatin1String("erase")) ||
