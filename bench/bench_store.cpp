@@ -68,7 +68,7 @@ void TickBench(const QString& dir) {
     TPollStep step;
     step.SyncClock = false;
     for (bool storing : {false, true}) {
-        if (storing) OpenRunStore({false, dir + "/ticks.sqlite"});
+        if (storing) OpenRunStore({false, dir + "/ticks.sqlite", {}});
         std::vector<double> ticks;
         for (int i = 0; i < 1000; ++i) {
             device.Model().Advance(1.0);

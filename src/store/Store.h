@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -160,9 +161,10 @@ struct TPushCounts {
 // Copies to `server` what it lacks of the local store at `local` (a SQLite file): every row
 // not marked pushed, idempotent by the rows' identities. Rows are marked pushed only once the
 // server committed them; a failure leaves the rest unmarked for the next push. Both stores are
-// opened on this thread and closed before it returns.
+// opened on this thread and closed before it returns. `cancel`, once true, ends a long push after
+// the batch under way (a failure, its batches so far kept and marked).
 bool PushToServer(const QString& local, const QString& server, TPushCounts& counts,
-                  TStoreProblem& problem);
+                  TStoreProblem& problem, const std::atomic<bool>* cancel = nullptr);
 
 // The same on a connection the caller has added and configured (QSqlDatabase's connection
 // name); the store takes it over and removes it when it is destroyed.

@@ -35,7 +35,8 @@ std::unique_ptr<TRecordsStore> OpenStoreAt(const QString&, TStoreProblem& proble
     return nullptr;
 }
 
-bool PushToServer(const QString&, const QString&, TPushCounts&, TStoreProblem& problem) {
+bool PushToServer(const QString&, const QString&, TPushCounts&, TStoreProblem& problem,
+                  const std::atomic<bool>*) {
     problem = NotBuilt();
     return false;
 }

@@ -49,8 +49,9 @@ TStoreProblem Refused(const QString& server, const TStoreProblem& why) {
 
 class TPush {
   public:
-    TPush(TSqlStore& local, TSqlStore& server, TPushCounts& counts, TStoreProblem& problem)
-        : Local(local), Server(server), Counts(counts), Problem(problem) {}
+    TPush(TSqlStore& local, TSqlStore& server, TPushCounts& counts, TStoreProblem& problem,
+          const std::atomic<bool>* cancel)
+        : Local(local), Server(server), Counts(counts), Problem(problem), Cancel(cancel) {}
 
     bool Run() {
         std::map<QString, int64_t> marks, upto;
@@ -68,8 +69,15 @@ class TPush {
         for (const TTable& table : Tables) {
             const QString name = QLatin1String(table.Name);
             int64_t& mark = marks[name];
-            while (mark < upto[name])
+            while (mark < upto[name]) {
+                // Only a long push stops early: the few rows of a read or an event still go.
+                if (Cancel && *Cancel && Counts.Sent + Counts.Already >= BatchRows) {
+                    Problem = {QStringLiteral("Отправка прервана."),
+                               QStringLiteral("The push was cut short.")};
+                    return false;
+                }
                 if (!PushBatch(table, mark, upto[name])) return false;
+            }
         }
         return true;
     }
@@ -220,6 +228,7 @@ class TPush {
     TSqlStore& Server;
     TPushCounts& Counts;
     TStoreProblem& Problem;
+    const std::atomic<bool>* Cancel;
     std::map<int64_t, int64_t> Devices, Reads; // local id -> server id
 };
 
@@ -239,7 +248,7 @@ bool TSqlStore::Unpushed(std::vector<std::pair<QString, int64_t>>& rows, TStoreP
 }
 
 bool PushToServer(const QString& local, const QString& server, TPushCounts& counts,
-                  TStoreProblem& problem) {
+                  TStoreProblem& problem, const std::atomic<bool>* cancel) {
     counts = {};
     if (IsServerAddress(local)) {
         problem = {
@@ -260,7 +269,7 @@ bool PushToServer(const QString& local, const QString& server, TPushCounts& coun
     }
     auto& l = static_cast<TSqlStore&>(*from);
     auto& s = static_cast<TSqlStore&>(*to);
-    if (TPush(l, s, counts, opened).Run()) return true;
+    if (TPush(l, s, counts, opened, cancel).Run()) return true;
     problem = Refused(server, opened);
     return false;
 }

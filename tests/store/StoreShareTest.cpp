@@ -1,11 +1,14 @@
 // The department's shared store on a real PostgreSQL server the test starts itself: the schema
 // there, pushes that add each row once however often and from however many PCs they come, and
 // servers that are down, refuse, or belong to a newer program.
+#include "store/StoreShare.h"
 #include "store/StoreSql.h"
 #include "tests/store/StoreFixture.h"
+#include "tests/support/ChildProgram.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/PgServer.h"
 
+#include <QMutex>
 #include <thread>
 
 namespace {
@@ -155,4 +158,57 @@ TEST_F(SharedStore, AServerKilledInTheMiddleOfAPushLosesAndDoublesNothing) {
         << Problem.English.toStdString();
     EXPECT_EQ(ServerRows("reading"), Count);
     EXPECT_EQ(Unpushed(Path()), 0);
+}
+
+TEST_F(SharedStore, ThePusherRetriesUntilTheServerIsBackAndTellsBothOnce) {
+    const QString pc = PcStore("a.sqlite", {{1, 2, 3}});
+    Server.Kill();
+    QMutex lock;
+    QStringList told;
+    {
+        TSharePusher pusher(
+            pc, Server.Url("dept"),
+            [&](const TStoreProblem& p) {
+                QMutexLocker l(&lock);
+                told << (p.Empty() ? QStringLiteral("works") : p.English);
+            },
+            20);
+        pusher.Push();
+        ASSERT_TRUE(Eventually([&] { return pusher.Attempts() >= 3; }));
+        ASSERT_TRUE(Server.Start()) << Server.Why().toStdString();
+        ASSERT_TRUE(Eventually([&] {
+            QMutexLocker l(&lock);
+            return told.size() == 2;
+        }));
+    }
+    ASSERT_EQ(told.size(), 2) << told.join('\n').toStdString();
+    EXPECT_TRUE(told[0].contains("the server cannot be reached")) << told[0].toStdString();
+    EXPECT_EQ(told[1], "works");
+    EXPECT_EQ(Unpushed(pc), 0);
+    EXPECT_EQ(ServerRows("archive_record"), 3);
+}
+
+TEST_F(SharedStore, HalvexctlReadsTheServerAsTheFileAndPushesOnlyWhenItCan) {
+    const QString pc = PcStore("a.sqlite", {{1, 2, 3}, {2, 3, 4}});
+    auto run = [&](const QStringList& arguments, QString& out) {
+        TChildProgram ctl(QStringLiteral(HALVEXCTL_PATH), Dir.path(), arguments, false);
+        const int status = ctl.Finish(60000);
+        out = ctl.Stdout + ctl.Stderr;
+        return status;
+    };
+    QString out, local, shared;
+    const QString down = QStringLiteral("postgresql://halvex@/dept?host=%1/none").arg(Dir.path());
+    EXPECT_EQ(run({"--store", pc, "store", "push", "--share", down}, out), 1);
+    EXPECT_TRUE(out.contains("the server cannot be reached")) << out.toStdString();
+    EXPECT_EQ(run({"--store", pc, "store", "status"}, out), 0);
+    EXPECT_TRUE(out.contains("archive_record\t4\n")) << out.toStdString();
+    EXPECT_EQ(run({"--store", pc, "--share", Server.Url("dept"), "store", "push"}, out), 0);
+    EXPECT_TRUE(out.contains("8 rows sent, 0 already there")) << out.toStdString();
+    EXPECT_EQ(run({"--store", pc, "store", "status"}, out), 0);
+    EXPECT_TRUE(out.contains("total\t0\n")) << out.toStdString();
+
+    EXPECT_EQ(run({"--store", pc, "history", "records", "--csv", "-"}, local), 0);
+    EXPECT_EQ(run({"--store", Server.Url("dept"), "history", "records", "--csv", "-"}, shared), 0);
+    EXPECT_EQ(local.count('\n'), 5) << local.toStdString(); // the header and four records
+    EXPECT_EQ(shared, local);
 }
