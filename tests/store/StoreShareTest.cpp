@@ -101,11 +101,14 @@ TEST_F(SharedStore, AServerThatIsDownOrRefusesLeavesEveryRowUnpushed) {
     const QString pc = PcStore("a.sqlite", {{1, 2}});
     const int64_t waiting = Unpushed(pc);
     ASSERT_GT(waiting, 0);
-    // No server at that socket; a role that may only read; a server of a newer program.
-    ASSERT_TRUE(Server.Sql("CREATE ROLE reader LOGIN PASSWORD 'halvex-test-secret'"));
-    ASSERT_TRUE(PushToServer(PcStore("b.sqlite", {{9}}), Server.Url("dept"), Counts, Problem));
-    ASSERT_TRUE(Server.Sql("GRANT SELECT ON ALL TABLES IN SCHEMA public TO reader", "dept"));
-    const long long records = ServerRows("archive_record");
+    // The schema made by its owner; then the README's two roles: one that pushes, one that
+    // reads for the reports.
+    ASSERT_TRUE(OpenServerStore(Server.Url("dept"), Problem)) << Problem.English.toStdString();
+    for (const char* sql : {"CREATE ROLE pusher LOGIN PASSWORD 'halvex-test-secret'",
+                            "CREATE ROLE reader LOGIN PASSWORD 'halvex-test-secret'",
+                            "GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO pusher",
+                            "GRANT SELECT ON ALL TABLES IN SCHEMA public TO reader"})
+        ASSERT_TRUE(Server.Sql(sql, "dept")) << sql;
     const struct {
         QString Url;
         const char* Says;
@@ -123,11 +126,17 @@ TEST_F(SharedStore, AServerThatIsDownOrRefusesLeavesEveryRowUnpushed) {
         EXPECT_FALSE(Problem.Russian.isEmpty());
         EXPECT_EQ(Unpushed(pc), waiting) << c.Says;
     }
+    EXPECT_EQ(ServerRows("device"), 0);
+    ASSERT_TRUE(PushToServer(pc, Server.Url("dept", "pusher"), Counts, Problem))
+        << Problem.English.toStdString();
+    EXPECT_EQ(ServerRows("archive_record"), 2);
+
+    const QString later = PcStore("b.sqlite", {{9}});
     ASSERT_TRUE(Server.Sql("UPDATE schema_version SET version = version + 1", "dept"));
-    EXPECT_FALSE(PushToServer(pc, Server.Url("dept"), Counts, Problem));
+    EXPECT_FALSE(PushToServer(later, Server.Url("dept"), Counts, Problem));
     EXPECT_TRUE(Problem.English.contains("newer Halvex")) << Problem.English.toStdString();
-    EXPECT_EQ(Unpushed(pc), waiting);
-    EXPECT_EQ(ServerRows("archive_record"), records);
+    EXPECT_EQ(Unpushed(later), 4);
+    EXPECT_EQ(ServerRows("archive_record"), 2);
 }
 
 TEST_F(SharedStore, AServerKilledInTheMiddleOfAPushLosesAndDoublesNothing) {
