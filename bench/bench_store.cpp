@@ -7,8 +7,11 @@
 //    run; the slowest step, the one that writes a batch, is shown too).
 // 3. A month of readings at one a second for one device plus 100 complete reads: one day's
 //    readings read back, and the bytes on disk per reading row.
+// 4. Opening a file of schema 1 holding the same month of readings: the one-time upgrade.
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
@@ -20,6 +23,7 @@
 #include "connection/PollStep.h"
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
+#include "store/StoreSchema.h"
 #include "store/StoreSession.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/QuietDevice.h"
@@ -68,7 +72,7 @@ void TickBench(const QString& dir) {
     TPollStep step;
     step.SyncClock = false;
     for (bool storing : {false, true}) {
-        if (storing) OpenRunStore({false, dir + "/ticks.sqlite", {}});
+        if (storing) OpenRunStore({false, dir + "/ticks.sqlite"});
         std::vector<double> ticks;
         for (int i = 0; i < 1000; ++i) {
             device.Model().Advance(1.0);
@@ -122,6 +126,34 @@ void MonthBench(const QString& dir, int64_t rows) {
                 Median(times));
 }
 
+void UpgradeBench(const QString& dir, int64_t rows) {
+    const QString path = dir + "/schema1.sqlite";
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "schema1");
+        db.setDatabaseName(path);
+        TStoreProblem problem;
+        int version = 0;
+        if (!db.open() || !PrepareSchema(db, true, version, problem, 1)) return;
+        QSqlQuery q(db);
+        q.exec("INSERT INTO device (address, label, first_seen, last_seen) VALUES ('03C8FD', '', "
+               "0, 0)");
+        q.exec(QStringLiteral(
+                   "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < "
+                   "%1) INSERT INTO reading (device_id, pc_time, pc_offset, device_time, "
+                   "dose_rate, dose, uncertainty, status, accumulation) SELECT 1, 1781500000 + i, "
+                   "0, i % 86400, 0.1 + (i % 97) * 0.001, i * 0.00003, 5.0 + (i % 7), 32, "
+                   "i % 3600 FROM n")
+                   .arg(rows));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("schema1");
+    TStoreProblem problem;
+    const auto t0 = Clock::now();
+    auto store = OpenSqliteStore(path, problem);
+    std::printf("a file of schema 1 with %lld readings upgraded at open in %.1f s%s\n",
+                (long long)rows, Ms(Clock::now() - t0) / 1000, store ? "" : " (failed)");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -129,6 +161,8 @@ int main(int argc, char** argv) {
     QTemporaryDir dir;
     ReadBench(dir.path());
     TickBench(dir.path());
-    MonthBench(dir.path(), argc > 1 ? std::atoll(argv[1]) : 2592000);
+    const int64_t rows = argc > 1 ? std::atoll(argv[1]) : 2592000;
+    MonthBench(dir.path(), rows);
+    UpgradeBench(dir.path(), rows);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -43,6 +44,10 @@ struct TArchiveReadStored {
     int64_t ReadId = 0;
     int New = 0, Held = 0;
 };
+
+// A value the device sent as no number (NaN, infinite) is stored as not measured and comes back
+// as NotMeasured; the other values of its row are kept.
+inline constexpr double NotMeasured = std::numeric_limits<double>::quiet_NaN();
 
 struct TReadingRow {
     int64_t PcTime = 0;

@@ -41,7 +41,16 @@ class TDirectRows : public TRowSink {
 };
 
 namespace {
+
 bool DirectOn = true;
+
+// NULL is a value the device sent as no number: it comes back as NaN, never as a zero dose.
+double Measured(sqlite3_stmt* select, int column) {
+    return sqlite3_column_type(select, column) == SQLITE_NULL
+               ? NotMeasured
+               : sqlite3_column_double(select, column);
+}
+
 } // namespace
 
 void TSqlStore::UseSqliteDirect(bool on) {
@@ -142,9 +151,9 @@ bool TSqliteDirect::Readings(const QString& address, int64_t from, int64_t to,
         r.PcTime = sqlite3_column_int64(select, 0);
         r.DeviceTime =
             sqlite3_column_type(select, 1) == SQLITE_NULL ? -1 : sqlite3_column_int(select, 1);
-        r.DoseRate = sqlite3_column_double(select, 2);
-        r.Dose = sqlite3_column_double(select, 3);
-        r.Uncertainty = sqlite3_column_double(select, 4);
+        r.DoseRate = Measured(select, 2);
+        r.Dose = Measured(select, 3);
+        r.Uncertainty = Measured(select, 4);
         r.Status = sqlite3_column_int(select, 5);
         r.Accumulation = sqlite3_column_int64(select, 6);
     }

@@ -7,8 +7,8 @@
 namespace {
 
 // Every statement runs on SQLite and PostgreSQL alike but for the key column (SQLite's 64-bit
-// rowid is only the key when spelled INTEGER PRIMARY KEY) and those marked @SERVER, which only a
-// server gets.
+// rowid is only the key when spelled INTEGER PRIMARY KEY) and those marked "server:", which only
+// a server gets.
 const char* const Migration1[] = {
     "CREATE TABLE device (id @KEY, address VARCHAR(6), label VARCHAR(200) NOT NULL DEFAULT '', "
     "first_seen BIGINT NOT NULL, last_seen BIGINT NOT NULL)",
@@ -56,26 +56,77 @@ const char* const Migration1[] = {
     // A shared server holds the rows of many PCs, each pushed perhaps more than once: what makes
     // a row the same row there. A PC's own store needs none of them (and two readings within one
     // second must never make its batch fail).
-    "@SERVER CREATE UNIQUE INDEX archive_read_identity ON archive_read (device_id, pc_time, "
+    "server:CREATE UNIQUE INDEX archive_read_identity ON archive_read (device_id, pc_time, "
     "sha256)",
-    "@SERVER CREATE UNIQUE INDEX reading_identity ON reading (device_id, pc_time, "
+    "server:CREATE UNIQUE INDEX reading_identity ON reading (device_id, pc_time, "
     "(COALESCE(device_time, -1)))",
-    "@SERVER CREATE UNIQUE INDEX battery_reading_identity ON battery_reading (device_id, "
+    "server:CREATE UNIQUE INDEX battery_reading_identity ON battery_reading (device_id, "
     "pc_time, module)",
-    "@SERVER CREATE UNIQUE INDEX service_event_identity ON service_event (device_id, pc_time, "
+    "server:CREATE UNIQUE INDEX service_event_identity ON service_event (device_id, pc_time, "
     "kind, ok, (md5(details)))",
-    "@SERVER CREATE UNIQUE INDEX device_address_identity ON device_address (device_id, address, "
+    "server:CREATE UNIQUE INDEX device_address_identity ON device_address (device_id, address, "
     "since)",
     nullptr,
 };
 
-const char* const* const Migrations[] = {Migration1};
+// Values the device sent that are no number (NaN, infinite) are kept as NULL, "not measured",
+// so that one such value no longer costs the rows stored beside it. SQLite's part is
+// DropNotNullInPlace below.
+const char* const Migration2[] = {
+    "server:ALTER TABLE reading ALTER COLUMN dose_rate DROP NOT NULL, ALTER COLUMN dose DROP NOT "
+    "NULL, ALTER COLUMN uncertainty DROP NOT NULL",
+    "server:ALTER TABLE battery_reading ALTER COLUMN temperature DROP NOT NULL, ALTER COLUMN "
+    "current_ma DROP NOT NULL",
+    "server:ALTER TABLE archive_record ALTER COLUMN value DROP NOT NULL",
+    nullptr,
+};
+
+const char* const* const Migrations[] = {Migration1, Migration2};
+
+// SQLite has no ALTER COLUMN, and copying a month or a year of readings into a new table would
+// hold the program for seconds to minutes at start. A NOT NULL constraint lives only in the
+// table's CREATE text, and SQLite lets that text be edited (writable_schema, with the schema
+// cookie moved on so that every connection reads it again) for exactly this change: no row is
+// read or written. Every measured column of the three tables is DOUBLE PRECISION NOT NULL in
+// schema 1; the edit is refused unless none is left.
+bool DropNotNullInPlace(TSqlRun& q) {
+    const QString tables = QStringLiteral("('reading', 'battery_reading', 'archive_record')");
+    if (!q.Exec(QStringLiteral("PRAGMA schema_version"))) return false;
+    const int cookie = q.Value(0).toInt();
+    if (!q.Exec(QStringLiteral("PRAGMA writable_schema = ON")) ||
+        !q.Exec(QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, ' DOUBLE PRECISION "
+                               "NOT NULL', ' DOUBLE PRECISION') WHERE type = 'table' AND name "
+                               "IN ") +
+                tables) ||
+        !q.Exec(QStringLiteral("PRAGMA schema_version = %1").arg(cookie + 1)) ||
+        !q.Exec(QStringLiteral("PRAGMA writable_schema = OFF")) ||
+        !q.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name "
+                               "IN ") +
+                tables +
+                QStringLiteral(" AND (sql LIKE '%PRECISION NOT NULL%' OR sql NOT LIKE "
+                               "'%DOUBLE PRECISION%')")))
+        return false;
+    if (q.Value(0).toInt() == 0) return true;
+    q.Problem = StoreMessage(q.Path, QStringLiteral("неизвестное строение таблиц, файл не изменён"),
+                             QStringLiteral("its tables are not as expected; the file was left "
+                                            "unchanged"));
+    return false;
+}
+
+// A statement marked "server:" is not for SQLite, which takes its own way in code.
+bool RunsOn(QString& statement, bool sqlite) {
+    const QLatin1String mark("server:");
+    if (!statement.startsWith(mark)) return true;
+    statement.remove(0, mark.size());
+    return !sqlite;
+}
 
 } // namespace
 
 const int SchemaVersion = int(sizeof Migrations / sizeof Migrations[0]);
 
-bool PrepareSchema(QSqlDatabase& db, bool sqlite, int& version, TStoreProblem& problem) {
+bool PrepareSchema(QSqlDatabase& db, bool sqlite, int& version, TStoreProblem& problem,
+                   int target) {
     TSqlRun q(db, problem);
     if (sqlite && !q.Exec(QStringLiteral("PRAGMA foreign_keys = ON"))) return false;
     // Touches the file, so a file that is no database says so here.
@@ -89,7 +140,7 @@ bool PrepareSchema(QSqlDatabase& db, bool sqlite, int& version, TStoreProblem& p
     if (sqlite && (!q.Exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
                    !q.Exec(QStringLiteral("PRAGMA synchronous = NORMAL"))))
         return false;
-    if (version == SchemaVersion) return true;
+    if (version >= target) return true;
 
     const QString key = sqlite
                             ? QStringLiteral("INTEGER PRIMARY KEY")
@@ -101,14 +152,14 @@ bool PrepareSchema(QSqlDatabase& db, bool sqlite, int& version, TStoreProblem& p
     bool ok = version > 0 || (q.Exec(QStringLiteral("CREATE TABLE schema_version (version "
                                                     "INTEGER NOT NULL)")) &&
                               q.Exec(QStringLiteral("INSERT INTO schema_version VALUES (0)")));
-    for (int v = version; ok && v < SchemaVersion; ++v)
+    for (int v = version; ok && v < target; ++v) {
         for (const char* const* s = Migrations[v]; ok && *s; ++s) {
-            QString sql = QString::fromLatin1(*s).replace(QLatin1String("@KEY"), key);
-            const bool serverOnly = sql.startsWith(QLatin1String("@SERVER "));
-            if (serverOnly && sqlite) continue;
-            ok = q.Exec(serverOnly ? sql.mid(8) : sql);
+            QString statement = QString::fromLatin1(*s).replace(QLatin1String("@KEY"), key);
+            if (RunsOn(statement, sqlite)) ok = q.Exec(statement);
         }
-    ok = ok && q.Exec(QStringLiteral("UPDATE schema_version SET version = ?"), {SchemaVersion});
+        if (ok && sqlite && v + 1 == 2) ok = DropNotNullInPlace(q);
+    }
+    ok = ok && q.Exec(QStringLiteral("UPDATE schema_version SET version = ?"), {target});
     if (ok && db.commit()) return true;
     if (problem.Empty()) problem = ProblemOf(db.lastError(), db);
     db.rollback();

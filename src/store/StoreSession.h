@@ -12,9 +12,12 @@
 #include <optional>
 
 struct TStoreChoice {
-    bool Off = false; // --no-store
-    QString File;     // --store FILE or URL
-    QString Share;    // --share URL
+    // A constructor, so that a choice without a shared server is written {off, file}.
+    TStoreChoice(bool off = false, QString file = {}, QString share = {})
+        : Off(off), File(std::move(file)), Share(std::move(share)) {}
+    bool Off;      // --no-store
+    QString File;  // --store FILE or URL
+    QString Share; // --share URL
 };
 
 // $XDG_DATA_HOME/halvex/records.sqlite (~/.local/share/halvex/ when unset).

@@ -4,6 +4,7 @@
 #include "store/Store.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -110,7 +111,8 @@ class TSqlStore : public TRecordsStore {
 
 // A statement prepared, bound with `values` in order and run; a failure fills the problem.
 struct TSqlRun {
-    TSqlRun(const QSqlDatabase& db, TStoreProblem& problem) : Query(db), Problem(problem), Db(db) {
+    TSqlRun(const QSqlDatabase& db, TStoreProblem& problem)
+        : Query(db), Problem(problem), Db(db), Path(db.databaseName()) {
         Query.setForwardOnly(true);
     }
     // Without values the text runs as it is: a server would otherwise prepare it and run it
@@ -121,11 +123,14 @@ struct TSqlRun {
     QSqlQuery Query;
     TStoreProblem& Problem;
     QSqlDatabase Db;
+    QString Path; // the file, for SQLite's own messages
 };
 
 // One device's readings in a time span, oldest first (address, from, to bound in that order).
 extern const char* const ReadingsSql;
 
+// The operator's message that the store at `path` cannot be used, and why.
+TStoreProblem StoreMessage(const QString& path, const QString& russian, const QString& english);
 // The operator's message for what the driver reported on the SQLite store at `path`.
 TStoreProblem ProblemOf(const QSqlError& error, const QString& path);
 // The same for any connection of the store, SQLite or a server.

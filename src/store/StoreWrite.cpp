@@ -108,6 +108,13 @@ int64_t InsertRead(TSqlRun& q, int64_t device, const TArchiveReadInput& read,
          counts.Held, read.Complete ? 1 : 0, read.Trusted ? 1 : 0, read.Sha256});
 }
 
+// The value with the float precision the device gave it, but a finite value too large for a
+// float stays the number it is rather than becoming "not measured".
+double ShownValue(double value) {
+    const float shown = float(value);
+    return std::isfinite(shown) ? double(shown) : value;
+}
+
 struct TCopies {
     int InRead = 0; // copies of these bytes in this read
     int Held = 0;   // copies the store held before it
@@ -289,7 +296,7 @@ bool TSqlStore::StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStor
                 rows->Optional(utc);
                 rows->Optional(recordOffset);
                 rows->Int(int(r.Kind));
-                rows->Real(double(float(r.Value)));
+                rows->Real(ShownValue(r.Value));
                 rows->Text(unit);
                 rows->Optional(r.HasCoordinates ? std::optional(double(r.Latitude)) : std::nullopt);
                 rows->Optional(r.HasCoordinates ? std::optional(double(r.Longitude))
@@ -361,7 +368,8 @@ bool TSqlStore::StoreEvent(uint32_t address, const TServiceEvent& event, TStoreP
                                    "kind, ok, details) VALUES (?, ?, ?, ?, ?, ?)"),
                     {QVariant::fromValue(device), QVariant::fromValue(event.PcTime),
                      int(LocalUtcOffset(event.PcTime)), event.Kind, event.Ok ? 1 : 0,
-                     event.Details}))
+                     // A null text would go in as NULL and cost the event.
+                     event.Details.isEmpty() ? QStringLiteral("{}") : event.Details}))
             return false;
         // What the device holds after an erase came later than every read so far.
         return !(event.Ok && event.Kind == QLatin1String("erase")) ||

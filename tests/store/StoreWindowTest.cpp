@@ -35,7 +35,7 @@ class ArchiveTabWithStore : public TMainFormTest {
         form->PageControl1->setCurrentWidget(form->TabSheet3);
         SetMessageSink([this](const QString& text) { messages << text; });
         SetStoreProblemSink([this](const TStoreProblem& p) { messages << p.English; });
-        ASSERT_TRUE(OpenRunStore({false, dir.filePath("records.sqlite"), {}}));
+        ASSERT_TRUE(OpenRunStore({false, dir.filePath("records.sqlite")}));
         Start(300, 3);
     }
     void TearDown() override {
