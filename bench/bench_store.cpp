@@ -1,6 +1,7 @@
 // The records store's costs, on SQLite files in a temporary folder. Run by hand:
-//   build/bench/bench_store [readings]        (readings: rows for part 3, default 2592000)
-// 1. Storing a complete read of 902 records, new and already held (median of 21), against the
+//   build/bench/bench_store [readings] [parts]  (readings: rows for parts 3 and 4, default
+//                                               2592000; parts: which to run, default 12345)
+// 1. Storing a complete read of 902 records, new and already held (21 of each), against the
 //    read's wire time of 103 ms.
 // 2. One polling step against the in-process simulator with and without a store (median of
 //    1000 steps, the steady clock moved 600 ms a step so that the batches are written as in a
@@ -8,6 +9,7 @@
 // 3. A month of readings at one a second for one device plus 100 complete reads: one day's
 //    readings read back, and the bytes on disk per reading row.
 // 4. Opening a file of schema 1 holding the same month of readings: the one-time upgrade.
+// 5. Part 1 for a device whose store holds 40 earlier archives of it (36,080 records).
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -16,6 +18,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "base/Clock.h"
@@ -44,23 +47,42 @@ int64_t FakeSteadyNow() {
     return FakeSteady;
 }
 
+void Report(const std::vector<std::pair<const char*, const TRuns*>>& all) {
+    for (const auto& [name, runs] : all)
+        std::printf("902-record read stored, %s median %.2f ms, best %.2f ms (%.1f %% of 103 ms), "
+                    "processor median %.2f ms\n",
+                    name, Median(runs->Wall), runs->Best(), runs->Best() / 103 * 100,
+                    Median(runs->Cpu));
+}
+
 void ReadBench(const QString& dir) {
     TStoreProblem problem;
     auto store = OpenSqliteStore(dir + "/reads.sqlite", problem);
-    std::vector<double> fresh, held;
+    TRuns fresh, held;
     for (int i = 0; i < 21; ++i) {
         TArchiveReadStored stored;
         const TArchiveReadInput read = FullRead(0x100000 + uint32_t(i), 1781500000 + i, 0);
-        auto t0 = Clock::now();
-        store->StoreArchiveRead(read, stored, problem);
-        fresh.push_back(Ms(Clock::now() - t0));
-        t0 = Clock::now();
-        store->StoreArchiveRead(read, stored, problem);
-        held.push_back(Ms(Clock::now() - t0));
+        fresh.Time([&] { store->StoreArchiveRead(read, stored, problem); });
+        held.Time([&] { store->StoreArchiveRead(read, stored, problem); });
     }
-    const double n = Median(fresh), h = Median(held);
-    std::printf("902-record read stored, new:  %.2f ms (%.1f %% of 103 ms)\n", n, n / 103 * 100);
-    std::printf("902-record read stored, held: %.2f ms (%.1f %% of 103 ms)\n", h, h / 103 * 100);
+    Report({{"new: ", &fresh}, {"held:", &held}});
+}
+
+void HistoryReadBench(const QString& dir) {
+    TStoreProblem problem;
+    auto store = OpenSqliteStore(dir + "/history.sqlite", problem);
+    TRuns fresh, held;
+    for (int i = 0; i < 61; ++i) {
+        TArchiveReadStored stored;
+        const TArchiveReadInput read = FullRead(0x200000, 1781600000 + i, 902 * (i + 1));
+        if (i < 40) {
+            store->StoreArchiveRead(read, stored, problem);
+            continue;
+        }
+        fresh.Time([&] { store->StoreArchiveRead(read, stored, problem); });
+        held.Time([&] { store->StoreArchiveRead(read, stored, problem); });
+    }
+    Report({{"new, 40 archives held before: ", &fresh}, {"held, 40 archives held before:", &held}});
 }
 
 void TickBench(const QString& dir) {
@@ -114,16 +136,15 @@ void MonthBench(const QString& dir, int64_t rows) {
         TArchiveReadStored stored;
         store->StoreArchiveRead(FullRead(0x03C8FD, start + r * 86400 / 4, r * 9), stored, problem);
     }
-    std::vector<double> times;
+    TRuns times;
     std::vector<TReadingRow> day;
     for (int i = 0; i < 11; ++i) {
         const int64_t from = start + 86400 * (1 + i * 2);
-        t0 = Clock::now();
-        store->Readings(0x03C8FD, from, from + 86400, day, problem);
-        times.push_back(Ms(Clock::now() - t0));
+        times.Time([&] { store->Readings(0x03C8FD, from, from + 86400, day, problem); });
     }
-    std::printf("one day of readings (%zu rows) read back: median %.1f ms\n", day.size(),
-                Median(times));
+    std::printf("one day of readings (%zu rows) read back: median %.1f ms, best %.1f ms, "
+                "processor median %.1f ms\n",
+                day.size(), Median(times.Wall), times.Best(), Median(times.Cpu));
 }
 
 void UpgradeBench(const QString& dir, int64_t rows) {
@@ -159,10 +180,12 @@ void UpgradeBench(const QString& dir, int64_t rows) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    ReadBench(dir.path());
-    TickBench(dir.path());
     const int64_t rows = argc > 1 ? std::atoll(argv[1]) : 2592000;
-    MonthBench(dir.path(), rows);
-    UpgradeBench(dir.path(), rows);
+    const std::string parts = argc > 2 ? argv[2] : "12345";
+    if (parts.find('1') != std::string::npos) ReadBench(dir.path());
+    if (parts.find('2') != std::string::npos) TickBench(dir.path());
+    if (parts.find('3') != std::string::npos) MonthBench(dir.path(), rows);
+    if (parts.find('4') != std::string::npos) UpgradeBench(dir.path(), rows);
+    if (parts.find('5') != std::string::npos) HistoryReadBench(dir.path());
     return 0;
 }

@@ -103,7 +103,9 @@ class TPush {
         }
         if (rows.empty()) return (mark = last), true;
         int64_t added = 0;
+        const bool reads = !qstrcmp(table.Name, "archive_read");
         const bool ok = Server.InTransaction(Problem, [&](TStoreProblem& p) {
+            if (reads) return PushReads(rows, added, p);
             TSqlRun s(Server.Db(), p);
             const QByteArray columns = QByteArray("device_id, ") + table.Columns;
             auto sink = LiteralRows(s, table.Name, columns.constData(),
@@ -124,11 +126,52 @@ class TPush {
             }
             return sink->Finish();
         });
-        if (!ok) return false;
+        if (!ok) {
+            if (reads) Reads.clear(); // what the failed transaction made is gone
+            return false;
+        }
         Counts.Sent += added;
         Counts.Already += int64_t(rows.size()) - added;
         mark = rows.back()[0].toLongLong();
         return Mark(QLatin1String(table.Name), mark);
+    }
+
+    // Reads one by one, each looked up before it goes in (reads are few).
+    bool PushReads(const std::vector<QVariantList>& rows, int64_t& added, TStoreProblem& p) {
+        TSqlRun s(Server.Db(), p);
+        for (const QVariantList& row : rows) {
+            const int64_t device = ServerDevice(row[1].toLongLong(), p);
+            if (!device) return false;
+            const int64_t held = FindRead(s, device, row[2], row[10]);
+            if (held < 0) return false;
+            if (held > 0) {
+                Reads[row[0].toLongLong()] = held;
+                continue;
+            }
+            QVariantList values{QVariant::fromValue(device)};
+            values.append(row.mid(2));
+            QString marks = QStringLiteral("?");
+            for (int i = 2; i < int(row.size()); ++i)
+                marks += QStringLiteral(", ?");
+            if (!s.Exec(QStringLiteral("INSERT INTO archive_read (device_id, %1) VALUES (%2) "
+                                       "RETURNING id")
+                            .arg(QLatin1String(Tables[0].Columns), marks),
+                        values))
+                return false;
+            Reads[row[0].toLongLong()] = s.Value(0).toLongLong();
+            ++added;
+        }
+        return true;
+    }
+
+    // The server's read of `device` at `pcTime` with `sha256`: 0 when none, -1 on failure.
+    static int64_t FindRead(TSqlRun& s, int64_t device, const QVariant& pcTime,
+                            const QVariant& sha256) {
+        if (!s.Exec(QStringLiteral("SELECT id FROM archive_read WHERE device_id = ? AND pc_time = "
+                                   "? AND sha256 = ? ORDER BY id LIMIT 1"),
+                    {QVariant::fromValue(device), pcTime, sha256}))
+            return -1;
+        return s.Value(0).toLongLong();
     }
 
     bool Mark(const QString& table, int64_t upto) {
@@ -214,14 +257,14 @@ class TPush {
         TSqlRun l(Local.Db(), p), s(Server.Db(), p);
         if (!l.Exec(QStringLiteral("SELECT pc_time, sha256 FROM archive_read WHERE id = ?"),
                     {QVariant::fromValue(local)}) ||
-            !l.Query.next() ||
-            !s.Exec(QStringLiteral("SELECT id FROM archive_read WHERE device_id = ? AND pc_time = "
-                                   "? AND sha256 = ?"),
-                    {QVariant::fromValue(device), l.Query.value(0), l.Query.value(1)}))
+            !l.Query.next())
             return 0;
-        const int64_t id = s.Value(0).toLongLong();
-        if (id) Reads[local] = id;
-        return id;
+        const int64_t id = FindRead(s, device, l.Query.value(0), l.Query.value(1));
+        if (id > 0) Reads[local] = id;
+        if (id == 0)
+            p = {QStringLiteral("На сервере нет чтения, к которому относится запись."),
+                 QStringLiteral("The server lacks the read a record belongs to.")};
+        return std::max<int64_t>(id, 0);
     }
 
     TSqlStore& Local;

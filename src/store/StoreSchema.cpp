@@ -55,9 +55,8 @@ const char* const Migration1[] = {
     "CREATE TABLE push_mark (table_name VARCHAR(32) PRIMARY KEY, pushed_upto BIGINT NOT NULL)",
     // A shared server holds the rows of many PCs, each pushed perhaps more than once: what makes
     // a row the same row there. A PC's own store needs none of them (and two readings within one
-    // second must never make its batch fail).
-    "server:CREATE UNIQUE INDEX archive_read_identity ON archive_read (device_id, pc_time, "
-    "sha256)",
+    // second must never make its batch fail). A read is looked up by device, time and hash
+    // before it goes in: two reads within one second are two reads.
     "server:CREATE UNIQUE INDEX reading_identity ON reading (device_id, pc_time, "
     "(COALESCE(device_time, -1)))",
     "server:CREATE UNIQUE INDEX battery_reading_identity ON battery_reading (device_id, "
@@ -81,7 +80,14 @@ const char* const Migration2[] = {
     nullptr,
 };
 
-const char* const* const Migrations[] = {Migration1, Migration2};
+// The records a device's last read saw are found again by that read, not by walking every
+// record the device ever had: an archive read once more costs the same after years of reads.
+const char* const Migration3[] = {
+    "CREATE INDEX archive_record_by_last_read ON archive_record (device_id, last_read)",
+    nullptr,
+};
+
+const char* const* const Migrations[] = {Migration1, Migration2, Migration3};
 
 // SQLite has no ALTER COLUMN, and copying a month or a year of readings into a new table would
 // hold the program for seconds to minutes at start. A NOT NULL constraint lives only in the
@@ -137,8 +143,11 @@ bool PrepareSchema(QSqlDatabase& db, bool sqlite, int& version, TStoreProblem& p
         version = q.Value(0).toInt();
     }
     if (version > SchemaVersion) return true;
+    // A page cache of 32 MiB (SQLite's default is 2): an archive's records with their indexes
+    // or a day of readings then stay in memory instead of being read from the file page by page.
     if (sqlite && (!q.Exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
-                   !q.Exec(QStringLiteral("PRAGMA synchronous = NORMAL"))))
+                   !q.Exec(QStringLiteral("PRAGMA synchronous = NORMAL")) ||
+                   !q.Exec(QStringLiteral("PRAGMA cache_size = -32768"))))
         return false;
     if (version >= target) return true;
 

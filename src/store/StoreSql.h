@@ -24,6 +24,7 @@ class TRowSink {
     virtual void Int(int64_t v) = 0;
     virtual void Real(double v) = 0; // a number that is not finite goes in as NULL
     virtual void Text(const QString& v) = 0;
+    virtual void Utf8(const QByteArray& v) = 0; // a text already in UTF-8
     virtual void Null() = 0;
     // False (the problem filled) when the row could not go in.
     virtual bool EndRow() = 0;
@@ -83,6 +84,10 @@ class TSqlStore : public TRecordsStore {
 
     QSqlDatabase Db() const { return QSqlDatabase::database(Connection, false); }
     bool IsSqlite() const;
+    // On a shared server a reading, a battery reading or an event it holds already (the same
+    // moment, pushed by another PC or stored twice within a second) is not added again, rather
+    // than costing the batch; a PC's own SQLite store has no such identities.
+    const char* SkipsHeldRows() const { return IsSqlite() ? "" : " ON CONFLICT DO NOTHING"; }
 
     // Turns SQLite's direct path off (on by default where the connection is SQLite), so that the
     // portable path is tested on the same files.
@@ -94,8 +99,10 @@ class TSqlStore : public TRecordsStore {
   private:
     // SQLite's own statements under this connection, made on first use; null on other drivers.
     TSqliteDirect* Direct();
-    // A sink for rows of `table` (`columns`, `count` of them) on the fastest path at hand.
-    std::unique_ptr<TRowSink> Rows(TSqlRun& q, const char* table, const char* columns, int count);
+    // A sink for rows of `table` (`columns`, `count` of them, then `tail`) on the fastest path
+    // at hand.
+    std::unique_ptr<TRowSink> Rows(TSqlRun& q, const char* table, const char* columns, int count,
+                                   const char* tail = "");
 
     // The device answering at `address`, made when new (0 after a failure); FindDevice only
     // looks (0: none).

@@ -80,6 +80,20 @@ TEST_F(SharedStore, PushingTwiceAddsNothingAndTheServerReadsBackTheSame) {
     ASSERT_TRUE(shared->Events(events, Problem));
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].Event.Details, "{\"offset\":3}");
+
+    // Stored on the server directly: the same archive read twice within one second, a reading
+    // and an event it holds already.
+    TArchiveReadStored stored;
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(shared->StoreArchiveRead(ReadOf(A, 1760000000, {1, 2, 9}), stored, Problem))
+            << Problem.English.toStdString();
+    EXPECT_EQ(stored.New, 0);
+    EXPECT_TRUE(shared->StoreReadings(A, {{1750000120, 3600, 0.12, 1.5, 20, 0, 100}}, {}, Problem))
+        << Problem.English.toStdString();
+    EXPECT_TRUE(shared->StoreEvent(A, events[0].Event, Problem)) << Problem.English.toStdString();
+    EXPECT_EQ(ServerRows("archive_record"), 6);
+    EXPECT_EQ(ServerRows("reading"), 1);
+    EXPECT_EQ(ServerRows("service_event"), 1);
 }
 
 TEST_F(SharedStore, TwoPcsWithOverlappingReadsLeaveOneCopyOfEachRecord) {
