@@ -1,8 +1,9 @@
 // The records store's costs, on SQLite files in a temporary folder. Run by hand:
 //   build/bench/bench_store [readings] [parts]  (readings: rows for parts 3 and 4, default
 //                                               2592000; parts: which to run, default 12345)
-// 1. Storing a complete read of 902 records, new and already held (21 of each), against the
-//    read's wire time of 103 ms.
+// 1. Storing a complete read of 902 records, new and already held (21 of each), against what
+//    it may cost: 2 % of the read's time on the wire, 902 exchanges of 19 + 47 bytes at 115200
+//    baud (5.17 s), that is 103 ms.
 // 2. One polling step against the in-process simulator with and without a store (median of
 //    1000 steps, the steady clock moved 600 ms a step so that the batches are written as in a
 //    run; the slowest step, the one that writes a batch, is shown too).
@@ -49,7 +50,7 @@ int64_t FakeSteadyNow() {
 
 void Report(const std::vector<std::pair<const char*, const TRuns*>>& all) {
     for (const auto& [name, runs] : all)
-        std::printf("902-record read stored, %s median %.2f ms, best %.2f ms (%.1f %% of 103 ms), "
+        std::printf("902-record read stored, %s median %.2f ms, best %.2f ms (%.1f %% of the 103 ms allowed), "
                     "processor median %.2f ms\n",
                     name, Median(runs->Wall), runs->Best(), runs->Best() / 103 * 100,
                     Median(runs->Cpu));
