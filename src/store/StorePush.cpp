@@ -108,8 +108,10 @@ class TPush {
             if (reads) return PushReads(rows, added, p);
             TSqlRun s(Server.Db(), p);
             const QByteArray columns = QByteArray("device_id, ") + table.Columns;
-            auto sink = LiteralRows(s, table.Name, columns.constData(),
-                                    QStringLiteral(" ON CONFLICT DO NOTHING"), &added);
+            auto sink = CopyRows(s, table.Name, columns.constData(), &added);
+            if (!sink)
+                sink = LiteralRows(s, table.Name, columns.constData(),
+                                   QStringLiteral(" ON CONFLICT DO NOTHING"), &added);
             for (const QVariantList& row : rows) {
                 const int64_t device = ServerDevice(row[1].toLongLong(), p);
                 if (!device) return false;
