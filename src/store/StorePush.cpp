@@ -314,6 +314,10 @@ bool PushToServer(const QString& local, const QString& server, TPushCounts& coun
     }
     auto& l = static_cast<TSqlStore&>(*from);
     auto& s = static_cast<TSqlStore&>(*to);
+    // The rows are read once, in order: a small page cache keeps the push's memory flat however
+    // many rows wait.
+    TStoreProblem ignored; // a bigger cache only costs memory
+    TSqlRun(l.Db(), ignored).Exec(QStringLiteral("PRAGMA cache_size = -2048"));
     if (TPush(l, s, counts, opened, cancel).Run()) return true;
     problem = Refused(server, opened);
     return false;
