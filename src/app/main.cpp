@@ -143,7 +143,11 @@ int main(int argc, char** argv) {
                   LanguageFilePath()));
     SetAlarmNoteSink(Note);
     CreateForms();
-    OpenWindowStore(options.Store);
+    QString shareNote;
+    OpenWindowStore(WithIniShare(options.Store, LanguageFilePath(), shareNote));
+    // An administrator's mistake, not the operator's: standard error, not a message box.
+    if (!shareNote.isEmpty())
+        std::fprintf(stderr, "halvex: %s\n", shareNote.toLocal8Bit().constData());
     // SIGINT, SIGTERM and SIGHUP close the main window as the operator would, so that prog.ini is
     // written and the port released. Nobody is at the screen to answer a message box then:
     // problems go to standard error.

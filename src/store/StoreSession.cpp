@@ -5,6 +5,7 @@
 #include "archive/ArchiveRecords.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
+#include "base/IniFile.h"
 #include "link/Catalogue.h"
 #include "link/Link.h"
 #include "link/ObjectRequests.h"
@@ -96,6 +97,20 @@ QString ChosenStorePath(const TStoreChoice& choice) {
 QString ChosenShare(const TStoreChoice& choice) {
     if (choice.Off) return QString();
     return choice.Share.isEmpty() ? qEnvironmentVariable("HALVEX_SHARE") : choice.Share;
+}
+
+TStoreChoice WithIniShare(TStoreChoice choice, const QString& iniPath, QString& note) {
+    if (choice.Off || !ChosenShare(choice).isEmpty()) return choice;
+    const QString url = IniReadString(iniPath, QStringLiteral("Halvex"), QStringLiteral("Share"))
+                            .value_or(QString())
+                            .trimmed();
+    if (url.isEmpty()) return choice;
+    if (!IsServerAddress(url))
+        note = QStringLiteral("%1: Share=%2 is not a postgresql:// address; nothing is pushed")
+                   .arg(iniPath, url);
+    else
+        choice.Share = url;
+    return choice;
 }
 
 const char* StoreOptionHelp() {

@@ -29,6 +29,11 @@ QString ChosenStorePath(const TStoreChoice& choice);
 // The shared server this run pushes to: --share, else HALVEX_SHARE; empty with --no-store.
 QString ChosenShare(const TStoreChoice& choice);
 
+// The window's choice, given the department's server that an administrator may name once per PC
+// in prog.ini ([Halvex] Share=URL); --share and HALVEX_SHARE win over it. `note` gets why a
+// server named there is not used.
+TStoreChoice WithIniShare(TStoreChoice choice, const QString& iniPath, QString& note);
+
 // The help of --store and --share for both programs: it says so when this build keeps no store.
 const char* StoreOptionHelp();
 const char* ShareOptionHelp();

@@ -1,5 +1,6 @@
 // The records store against real SQLite files: the de-duplication rule as a table, a device's
 // identity across an address change, and files the store must not use or must not change.
+#include "store/StoreSession.h"
 #include "store/StoreSql.h"
 #include "tests/store/StoreFixture.h"
 
@@ -238,3 +239,45 @@ TEST_F(StoreFiles, ReadingsAndEventsComeBackByDeviceAndTime) {
     ASSERT_TRUE(store->Check(damage, counts, Problem));
     EXPECT_TRUE(damage.isEmpty());
 }
+
+namespace {
+
+// The department's server named once in prog.ini serves the window only when neither --share nor
+// HALVEX_SHARE names one; what is not a server address there is told and not used.
+TEST(StoreChoice, TheServerInProgIniServesOnlyWhenNoneIsNamedOtherwise) {
+    QTemporaryDir dir;
+    const QString ini = dir.filePath(QStringLiteral("prog.ini"));
+    const auto write = [&](const char* share) {
+        QFile file(ini);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[Common]\r\nLanguage=1\r\n[Halvex]\r\nShare=") + share + "\r\n");
+    };
+    const QString server = QStringLiteral("postgresql://halvex@/records?host=/run/pg");
+    write("postgresql://halvex@/records?host=/run/pg");
+    qunsetenv("HALVEX_SHARE");
+    const struct {
+        TStoreChoice choice;
+        const char* env;
+        QString expected;
+    } cases[] = {
+        {{}, nullptr, server},
+        {{false, {}, QStringLiteral("postgresql://other/db")},
+         nullptr,
+         QStringLiteral("postgresql://other/db")},
+        {{}, "postgresql://env/db", QStringLiteral("postgresql://env/db")},
+        {{true}, nullptr, QString()},
+    };
+    for (const auto& c : cases) {
+        if (c.env) qputenv("HALVEX_SHARE", c.env);
+        QString note;
+        EXPECT_EQ(ChosenShare(WithIniShare(c.choice, ini, note)), c.expected);
+        EXPECT_TRUE(note.isEmpty());
+        qunsetenv("HALVEX_SHARE");
+    }
+    write("/srv/records.sqlite");
+    QString note;
+    EXPECT_TRUE(ChosenShare(WithIniShare({}, ini, note)).isEmpty());
+    EXPECT_TRUE(note.contains(QStringLiteral("Share=/srv/records.sqlite"))) << note.toStdString();
+}
+
+} // namespace
