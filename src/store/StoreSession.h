@@ -32,6 +32,11 @@ void SetStoreProblemSink(std::function<void(const TStoreProblem&)> sink);
 bool OpenRunStore(const TStoreChoice& choice);
 // Writes the readings still waiting, then closes the store.
 void CloseRunStore();
+// The file of the run's store while it is open; empty without one.
+QString RunStorePath();
+// Why the run has no store, in both languages: --no-store, a build without one, or the problem
+// that ended it.
+TStoreProblem NoStoreReason();
 
 // The console address the link talks to, as one number.
 uint32_t LinkAddress();
