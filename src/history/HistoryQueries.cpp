@@ -3,6 +3,7 @@
 #include "views/DoseSeries.h"
 #include "views/LiveFormat.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
@@ -37,9 +38,14 @@ void THistoryQueries::Ask(TJob job, QObject* receiver,
             } else {
                 job(nullptr, problem);
             }
-            if (to)
-                QMetaObject::invokeMethod(
-                    to, [done, problem] { done(problem); }, Qt::QueuedConnection);
+            // Whether the receiver still lives is asked on the application's thread, where it
+            // would be destroyed.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [to, done, problem] {
+                    if (to) done(problem);
+                },
+                Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 }

@@ -21,7 +21,8 @@ class THistoryQueries {
     THistoryQueries& operator=(const THistoryQueries&) = delete;
 
     // Runs `job` on the store's thread (the store is null, with the problem, when the file could
-    // not be opened), then `done` on `receiver`'s thread, unless the receiver is gone by then.
+    // not be opened), then `done` on the application's thread, unless `receiver` (an object of
+    // that thread) is gone by then.
     using TJob = std::function<void(TRecordsStore* store, TStoreProblem& problem)>;
     void Ask(TJob job, QObject* receiver, std::function<void(const TStoreProblem&)> done);
 

@@ -35,6 +35,11 @@ class THistoryState : public QObject {
 
 THistoryState* StateOf(const THistoryForm& form);
 
+// HistoryTables.cpp: the four tables from the state, in the operator's language.
+void FillDevices(THistoryState& state);
+void FillRecords(THistoryState& state);
+void FillEvents(THistoryState& state);
+
 // HistoryCharts.cpp: the three charts from the state, their tooltips and PNG menus.
 void PrepareHistoryCharts(THistoryState& state);
 void DrawRecordsChart(THistoryState& state);
