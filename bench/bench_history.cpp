@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <ctime>
 #include <qcustomplot.h>
 
 #include "app/Wiring.h"
@@ -60,21 +61,33 @@ void Fill(const QString& path, int64_t rows) {
 void Queries(const QString& path, int64_t rows) {
     TStoreProblem problem;
     auto store = OpenSqliteStore(path, problem);
-    std::vector<double> readings, records;
+    std::vector<double> rowsOnly, readings, cpu, records;
     TDoseSeries series;
     std::vector<TStoredRecord> stored;
+    std::vector<TReadingRow> day;
     TRecordFilter all;
     all.Address = Address;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 3; ++i) {
         auto t0 = Clock::now();
+        for (int64_t from = Start; from < Start + rows; from += 86400)
+            store->Readings(Address, from, from + 86400, day, problem);
+        rowsOnly.push_back(Ms(Clock::now() - t0));
+        t0 = Clock::now();
+        const std::clock_t c0 = std::clock();
         LoadReadings(*store, Address, Start, Start + rows, series, problem);
         readings.push_back(Ms(Clock::now() - t0));
+        // On a machine shared with other work the wall time says little; the processor time
+        // this thread took does not depend on what else runs.
+        cpu.push_back(double(std::clock() - c0) * 1000 / CLOCKS_PER_SEC);
         t0 = Clock::now();
         store->Records(all, stored, problem);
         records.push_back(Ms(Clock::now() - t0));
     }
-    std::printf("readings of the month (%zu points) into the series: median %.0f ms\n",
-                series.Size(), Median(readings));
+    std::printf("readings of the month read a day at a time, rows only: median %.0f ms\n",
+                Median(rowsOnly));
+    std::printf("readings of the month (%zu points) into the series: median %.0f ms "
+                "(processor time %.0f ms)\n",
+                series.Size(), Median(readings), Median(cpu));
     std::printf("every record of the device (%zu): median %.0f ms\n", stored.size(),
                 Median(records));
 }
@@ -94,9 +107,7 @@ void Window(const QString& path) {
     QElapsedTimer total, turn;
     qint64 longest = 0;
     QTimer beat;
-    QObject::connect(&beat, &QTimer::timeout, [&] {
-        longest = std::max(longest, turn.restart());
-    });
+    QObject::connect(&beat, &QTimer::timeout, [&] { longest = std::max(longest, turn.restart()); });
     beat.start(1);
     total.start();
     turn.start();

@@ -7,6 +7,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <algorithm>
+#include <cmath>
 
 THistoryQueries::THistoryQueries(QString storePath)
     : worker_(new QObject), path_(std::move(storePath)) {
@@ -58,8 +59,17 @@ bool LoadReadings(TRecordsStore& store, uint32_t address, int64_t from, int64_t 
     for (int64_t start = from; start < to; start += day) {
         if (stop && stop()) return true;
         if (!store.Readings(address, start, std::min(to, start + day), rows, problem)) return false;
+        if (rows.empty()) continue;
+        // A chart time costs a time-zone lookup, more than all else a reading costs here. Within
+        // one day whose first and last readings have the same offset from UTC the offset does
+        // not change (summer time changes are months apart), so the rest follow by adding.
+        const int64_t t0 = rows.front().PcTime;
+        const double base = ChartTime(t0);
+        const bool sameOffset = std::abs((ChartTime(rows.back().PcTime) - base) * 86400 -
+                                         double(rows.back().PcTime - t0)) < 0.5;
         for (const TReadingRow& r : rows)
-            series.Append(ChartTime(r.PcTime), float(r.DoseRate));
+            series.Append(sameOffset ? base + double(r.PcTime - t0) / 86400 : ChartTime(r.PcTime),
+                          float(r.DoseRate));
     }
     return true;
 }

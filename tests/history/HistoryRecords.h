@@ -29,11 +29,7 @@ inline TRecordBytes RecordOf(const TRecordSpec& r) {
 
 inline TArchiveReadInput ReadOfSpecs(uint32_t address, int64_t pcTime,
                                      const std::vector<TRecordSpec>& specs) {
-    TArchiveReadInput read;
-    read.Address = address;
-    read.PcTime = pcTime;
-    read.SlotsRead = 902;
-    read.Complete = true;
+    TArchiveReadInput read = ReadOf(address, pcTime, {});
     int slot = 0;
     for (const TRecordSpec& s : specs)
         read.Records.push_back({++slot, s.Page, RecordOf(s)});
