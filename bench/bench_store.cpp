@@ -1,18 +1,23 @@
 // The records store's costs, on SQLite files in a temporary folder. Run by hand:
-//   build/bench/bench_store [readings]        (readings: rows for part 3, default 2592000)
-// 1. Storing a complete read of 902 records, new and already held (median of 21), against the
-//    read's wire time of 103 ms.
+//   build/bench/bench_store [readings] [parts]  (readings: rows for parts 3 and 4, default
+//                                               2592000; parts: which to run, default 1234)
+// 1. Storing a complete read of 902 records, new and already held (21 of each), against the
+//    read's wire time of 103 ms; then the same for a device with 40 archives in the store.
 // 2. One polling step against the in-process simulator with and without a store (median of
 //    1000 steps, the steady clock moved 600 ms a step so that the batches are written as in a
 //    run; the slowest step, the one that writes a batch, is shown too).
 // 3. A month of readings at one a second for one device plus 100 complete reads: one day's
 //    readings read back, and the bytes on disk per reading row.
+// 4. Opening a file of schema 1 holding the same month of readings: the one-time upgrade.
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "base/Clock.h"
@@ -20,6 +25,7 @@
 #include "connection/PollStep.h"
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
+#include "store/StoreSchema.h"
 #include "store/StoreSession.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/QuietDevice.h"
@@ -43,20 +49,32 @@ int64_t FakeSteadyNow() {
 void ReadBench(const QString& dir) {
     TStoreProblem problem;
     auto store = OpenSqliteStore(dir + "/reads.sqlite", problem);
-    std::vector<double> fresh, held;
+    TRuns fresh, held;
     for (int i = 0; i < 21; ++i) {
         TArchiveReadStored stored;
         const TArchiveReadInput read = FullRead(0x100000 + uint32_t(i), 1781500000 + i, 0);
-        auto t0 = Clock::now();
-        store->StoreArchiveRead(read, stored, problem);
-        fresh.push_back(Ms(Clock::now() - t0));
-        t0 = Clock::now();
-        store->StoreArchiveRead(read, stored, problem);
-        held.push_back(Ms(Clock::now() - t0));
+        fresh.Time([&] { store->StoreArchiveRead(read, stored, problem); });
+        held.Time([&] { store->StoreArchiveRead(read, stored, problem); });
     }
-    const double n = Median(fresh), h = Median(held);
-    std::printf("902-record read stored, new:  %.2f ms (%.1f %% of 103 ms)\n", n, n / 103 * 100);
-    std::printf("902-record read stored, held: %.2f ms (%.1f %% of 103 ms)\n", h, h / 103 * 100);
+    // The same for a device whose store holds 40 earlier archives of it (36,080 records).
+    TRuns freshLong, heldLong;
+    for (int i = 0; i < 61; ++i) {
+        TArchiveReadStored stored;
+        const TArchiveReadInput read = FullRead(0x200000, 1781600000 + i, 902 * (i + 1));
+        if (i < 40) {
+            store->StoreArchiveRead(read, stored, problem);
+            continue;
+        }
+        freshLong.Time([&] { store->StoreArchiveRead(read, stored, problem); });
+        heldLong.Time([&] { store->StoreArchiveRead(read, stored, problem); });
+    }
+    for (const auto& [name, runs] : {std::pair{"new: ", &fresh}, std::pair{"held:", &held},
+                                     std::pair{"new, 40 archives held before: ", &freshLong},
+                                     std::pair{"held, 40 archives held before:", &heldLong}})
+        std::printf("902-record read stored, %s median %.2f ms, best %.2f ms (%.1f %% of 103 ms), "
+                    "processor median %.2f ms\n",
+                    name, Median(runs->Wall), runs->Best(), runs->Best() / 103 * 100,
+                    Median(runs->Cpu));
 }
 
 void TickBench(const QString& dir) {
@@ -110,16 +128,43 @@ void MonthBench(const QString& dir, int64_t rows) {
         TArchiveReadStored stored;
         store->StoreArchiveRead(FullRead(0x03C8FD, start + r * 86400 / 4, r * 9), stored, problem);
     }
-    std::vector<double> times;
+    TRuns times;
     std::vector<TReadingRow> day;
     for (int i = 0; i < 11; ++i) {
         const int64_t from = start + 86400 * (1 + i * 2);
-        t0 = Clock::now();
-        store->Readings(0x03C8FD, from, from + 86400, day, problem);
-        times.push_back(Ms(Clock::now() - t0));
+        times.Time([&] { store->Readings(0x03C8FD, from, from + 86400, day, problem); });
     }
-    std::printf("one day of readings (%zu rows) read back: median %.1f ms\n", day.size(),
-                Median(times));
+    std::printf("one day of readings (%zu rows) read back: median %.1f ms, best %.1f ms, "
+                "processor median %.1f ms\n",
+                day.size(), Median(times.Wall), times.Best(), Median(times.Cpu));
+}
+
+void UpgradeBench(const QString& dir, int64_t rows) {
+    const QString path = dir + "/schema1.sqlite";
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "schema1");
+        db.setDatabaseName(path);
+        TStoreProblem problem;
+        int version = 0;
+        if (!db.open() || !PrepareSchema(db, true, version, problem, 1)) return;
+        QSqlQuery q(db);
+        q.exec("INSERT INTO device (address, label, first_seen, last_seen) VALUES ('03C8FD', '', "
+               "0, 0)");
+        q.exec(QStringLiteral(
+                   "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i + 1 < "
+                   "%1) INSERT INTO reading (device_id, pc_time, pc_offset, device_time, "
+                   "dose_rate, dose, uncertainty, status, accumulation) SELECT 1, 1781500000 + i, "
+                   "0, i % 86400, 0.1 + (i % 97) * 0.001, i * 0.00003, 5.0 + (i % 7), 32, "
+                   "i % 3600 FROM n")
+                   .arg(rows));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("schema1");
+    TStoreProblem problem;
+    const auto t0 = Clock::now();
+    auto store = OpenSqliteStore(path, problem);
+    std::printf("a file of schema 1 with %lld readings upgraded at open in %.1f s%s\n",
+                (long long)rows, Ms(Clock::now() - t0) / 1000, store ? "" : " (failed)");
 }
 
 } // namespace
@@ -127,8 +172,11 @@ void MonthBench(const QString& dir, int64_t rows) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
-    ReadBench(dir.path());
-    TickBench(dir.path());
-    MonthBench(dir.path(), argc > 1 ? std::atoll(argv[1]) : 2592000);
+    const int64_t rows = argc > 1 ? std::atoll(argv[1]) : 2592000;
+    const std::string parts = argc > 2 ? argv[2] : "1234";
+    if (parts.find('1') != std::string::npos) ReadBench(dir.path());
+    if (parts.find('2') != std::string::npos) TickBench(dir.path());
+    if (parts.find('3') != std::string::npos) MonthBench(dir.path(), rows);
+    if (parts.find('4') != std::string::npos) UpgradeBench(dir.path(), rows);
     return 0;
 }

@@ -20,12 +20,14 @@
 #include "base/Language.h"
 #include "connection/Polling.h"
 #include "connection/Startup.h"
+#include "link/Catalogue.h"
 #include "link/SerialLink.h"
 #include "settings/SettingsRead.h"
 #include "sim/SimDevice.h"
 #include "sim/SimPort.h"
 #include "ui/Forms.h"
 #include "ui/LanguageSwitch.h"
+#include "views/DoseView.h"
 
 #include <cstdlib>
 #include <ctime>
@@ -173,6 +175,32 @@ int Compare(const QString& oldPath, const QString& newPath) {
     return 0;
 }
 
+// The longest dose rates and doses the value labels can be given, in Sv/h and Sv as the unit
+// sends them: each must show whole with its unit beside it.
+bool SaveLongValues(const QString& dir) {
+    const struct {
+        float Rate, Dose;
+    } cases[] = {{-12345678e-6f, 1e6f}, {-3.4e32f, -0.123e-6f}, {1000e-6f, 10e-6f}};
+    const TMeasurementData kept = MeasurementData;
+    bool ok = true;
+    for (int lang = 0; lang < 2; ++lang) {
+        if (lang == 0)
+            N4Click(*Form1);
+        else
+            English1Click(*Form1);
+        for (int i = 0; i < 3; ++i) {
+            MeasurementData.DoseRate = cases[i].Rate;
+            MeasurementData.Dose = cases[i].Dose;
+            ShowMeasurement(*Form1);
+            ok &= Save(Form1, dir,
+                       QStringLiteral("live-%1-long-%2").arg(lang ? "en" : "ru").arg(i + 1));
+        }
+    }
+    MeasurementData = kept;
+    ShowMeasurement(*Form1);
+    return ok;
+}
+
 // The windows as an operator sees them with a console unit on COM3: the simulated one, in
 // process and on the pictures' clock, so a minute of polling takes no time.
 
@@ -224,6 +252,7 @@ bool SaveConnected(const QString& dir) {
     N4Click(*Form1);
     poll(0, 1); // the values in Russian too, as the next reading writes them
     ok &= Save(Form1, dir, QStringLiteral("live-ru-gap"));
+    ok &= SaveLongValues(dir);
     ClosePort();
     SetPortOpener(nullptr);
     return ok;

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -74,10 +76,31 @@ bool PossiblePlace(const DecodedRecord& r) {
 // The record's own fields, unconverted and unchecked: a damaged field stays visible as it came.
 std::string ExportTime(const TExportRecord& e) {
     const DecodedRecord& r = e.Record;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", r.Year, r.Month, r.Day, r.Hours,
-                  r.Minutes, r.Seconds);
-    return e.UtcOffset ? buf + OffsetText(*e.UtcOffset) : buf;
+    // Written digit by digit as "%04d-%02d-%02dT%02d:%02d:%02d" would: the records store writes
+    // this for every record of a read, where formatting cost more than the rest of the record.
+    std::string text;
+    text.reserve(32);
+    const std::pair<int, int> fields[] = {{r.Year, 4},  {r.Month, 2},   {r.Day, 2},
+                                          {r.Hours, 2}, {r.Minutes, 2}, {r.Seconds, 2}};
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        if (i > 0) text += "--T::"[i - 1];
+        auto [value, width] = fields[i];
+        if (value < 0) {
+            text += '-';
+            value = -value;
+            --width;
+        }
+        char digits[12];
+        int n = 0;
+        do
+            digits[n++] = char('0' + value % 10);
+        while ((value /= 10) > 0);
+        for (; width > n; --width)
+            text += '0';
+        while (n > 0)
+            text += digits[--n];
+    }
+    return e.UtcOffset ? text + OffsetText(*e.UtcOffset) : text;
 }
 
 bool ExportUtc(const TExportRecord& e, std::string& text) {

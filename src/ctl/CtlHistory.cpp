@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 
 #include "history/HistoryModel.h"
 #include "store/StoreSession.h"
@@ -36,6 +37,11 @@ bool HaveStore(const TCtlOptions& options) {
              qEnvironmentVariable("HALVEX_STORE").isEmpty()) // else said when it was asked for
         PrintError(QStringLiteral("this build of Halvex keeps no records store"));
     return false;
+}
+
+// A value the device sent as no number is an empty cell, never a zero.
+QString MeasuredText(double value) {
+    return std::isfinite(value) ? QString::number(value, 'g', 9) : QString();
 }
 
 QString DeviceTimeText(int seconds) {
@@ -126,10 +132,8 @@ int TCtl::HistoryReadings() {
                       "accumulation_s\r\n";
     for (const TReadingRow& r : rows)
         csv += QStringLiteral("%1,%2,%3,%4,%5,%6,%7\r\n")
-                   .arg(TimeText(r.PcTime), DeviceTimeText(r.DeviceTime))
-                   .arg(r.DoseRate, 0, 'g', 9)
-                   .arg(r.Dose, 0, 'g', 9)
-                   .arg(r.Uncertainty, 0, 'g', 9)
+                   .arg(TimeText(r.PcTime), DeviceTimeText(r.DeviceTime), MeasuredText(r.DoseRate),
+                        MeasuredText(r.Dose), MeasuredText(r.Uncertainty))
                    .arg(r.Status)
                    .arg(r.Accumulation)
                    .toStdString();

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <vector>
 
 TLink Link;
 TOpenProblem LastOpenProblem;
@@ -92,11 +93,16 @@ int ReadInto(uint8_t* at, int n) {
 // header) may still be on its way when the next exchange purges, and would then be read as that
 // exchange's header: wait until the line has been quiet for 10 ms, for at most 0.6 s. Whatever
 // comes later is dropped by the next purge.
-void DrainLine() {
+// `dropped` gets what was read, for the wire log.
+void DrainLine(std::vector<uint8_t>& dropped) {
     uint8_t scratch[512];
     const auto end = Clock::now() + std::chrono::milliseconds(600);
-    for (int left = MsLeft(end); left > 0; left = MsLeft(end))
-        if (Link.PortHandle->Read(scratch, sizeof scratch, std::min(10, left)) <= 0) break;
+    for (int left = MsLeft(end); left > 0; left = MsLeft(end)) {
+        const int got = Link.PortHandle->Read(scratch, sizeof scratch, std::min(10, left));
+        if (got <= 0) break;
+        if (WireTap)
+            dropped.insert(dropped.end(), scratch, scratch + std::min<int>(got, sizeof scratch));
+    }
 }
 
 // A reply that missed its exchange may still be coming; whatever comes before it no longer can
@@ -106,9 +112,11 @@ void AwaitLateReply() {
     uint8_t scratch[512];
     for (int round = 0; round < 16; ++round) {
         const int64_t left = Link.QuietAtMs - Link.PortHandle->NowMs();
-        if (left <= 0 ||
-            Link.PortHandle->Read(scratch, sizeof scratch, int(left)) < int(sizeof scratch))
-            break;
+        if (left <= 0) break;
+        const int got = Link.PortHandle->Read(scratch, sizeof scratch, int(left));
+        if (got > 0 && WireTap)
+            WireTap(TWireEvent::Dropped, scratch, std::min<int>(got, sizeof scratch));
+        if (got < int(sizeof scratch)) break;
     }
     Link.QuietAtMs = -1;
 }
@@ -118,6 +126,7 @@ void AwaitLateReply() {
 void LinkTransact(uint8_t* frame, uint16_t requestLength) {
     int c = 0;
     int received = 0;
+    std::vector<uint8_t> dropped;
     if (Link.PortHandle) {
         AwaitLateReply();
         Link.PortHandle->Purge();
@@ -133,17 +142,20 @@ void LinkTransact(uint8_t* frame, uint16_t requestLength) {
                 const int room = FrameBufferSize - HeaderSize;
                 c = ReadInto(frame + HeaderSize, std::min<int>(l + 4, room));
                 received += c;
-                if (l + 4 > room) DrainLine();
+                if (l + 4 > room) DrainLine(dropped);
             }
         } else {
             c = got;
             // Behind a damaged header the rest of its frame may still be coming; read as the
             // next reply's header, it would put every later exchange out of step.
-            if (got > 0) DrainLine();
+            if (got > 0) DrainLine(dropped);
         }
     }
     Link.ReceivedCount = static_cast<uint16_t>(received);
     Link.ReplyLength = static_cast<uint16_t>(c + HeaderSize);
     // Whatever arrived lies at the start of the frame, header and payload in one run.
-    if (Link.PortHandle && WireTap) WireTap(TWireEvent::Received, frame, received);
+    if (Link.PortHandle && WireTap) {
+        WireTap(TWireEvent::Received, frame, received);
+        if (!dropped.empty()) WireTap(TWireEvent::Dropped, dropped.data(), int(dropped.size()));
+    }
 }

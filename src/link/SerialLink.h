@@ -92,6 +92,8 @@ int MsLeft(std::chrono::steady_clock::time_point deadline);
 // What the link does, for diagnostics (wire log, --verbose). Opened: after every OpenPort, with
 // no bytes and n the port number (PortHandle and LastOpenProblem tell the outcome). Sent and
 // Received: the bytes of each exchange; Received comes with n 0 when nothing arrived.
-enum class TWireEvent { Opened, Sent, Received };
+// Dropped: bytes read and thrown away, the rest of a damaged or too long reply or a reply that
+// came too late for its exchange.
+enum class TWireEvent { Opened, Sent, Received, Dropped };
 using TWireTap = std::function<void(TWireEvent event, const uint8_t* data, int n)>;
 void SetWireTap(TWireTap tap); // an empty tap switches it off

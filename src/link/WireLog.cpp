@@ -40,6 +40,9 @@ std::string WireLogLine(TWireEvent event, const uint8_t* data, int n, int64_t ms
         line += '<';
         if (n <= 0) return line + " (nothing)";
         break;
+    case TWireEvent::Dropped:
+        line += 'x';
+        break;
     }
     static const char digits[] = "0123456789ABCDEF";
     line += ' ';

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,6 +43,10 @@ struct TArchiveReadStored {
     int64_t ReadId = 0;
     int New = 0, Held = 0;
 };
+
+// A value the device sent as no number (NaN, infinite) is stored as not measured and comes back
+// as NotMeasured; the other values of its row are kept.
+inline constexpr double NotMeasured = std::numeric_limits<double>::quiet_NaN();
 
 struct TReadingRow {
     int64_t PcTime = 0;

@@ -2,46 +2,121 @@
 
 #include <QSqlDriver>
 #include <QSqlError>
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <sqlite3.h>
 
-// Rows bound value by value into one prepared INSERT and stepped one at a time: no statement
-// text is built or parsed per row.
+// Rows gathered and then bound into one prepared INSERT of many rows: SQLite's cost per
+// statement run (opening and closing its journal, resetting) is paid once per batch, not once
+// per row, and no statement text is built or parsed per row.
 class TDirectRows : public TRowSink {
   public:
-    TDirectRows(TSqliteDirect& owner, sqlite3_stmt* insert, TStoreProblem& problem)
-        : Owner(owner), Insert(insert), Problem(problem) {}
-    void Int(int64_t v) override {
-        Ok = Ok && sqlite3_bind_int64(Insert, ++Column, v) == SQLITE_OK;
+    TDirectRows(TSqliteDirect& owner, std::string head, std::string tail, int count,
+                TStoreProblem& problem)
+        : Owner(owner), Head(std::move(head)), Tail(std::move(tail)), Count(count),
+          Batch(std::max(1, std::min(64, 999 / count))), Problem(problem) {
+        Values.reserve(size_t(Batch * Count));
     }
+    void Int(int64_t v) override { Values.push_back({SQLITE_INTEGER, v, 0, {}}); }
     void Real(double v) override {
         if (!std::isfinite(v)) return Null();
-        Ok = Ok && sqlite3_bind_double(Insert, ++Column, v) == SQLITE_OK;
+        Values.push_back({SQLITE_FLOAT, 0, v, {}});
     }
-    void Text(const QString& v) override {
-        const QByteArray utf8 = v.toUtf8();
-        Ok = Ok && sqlite3_bind_text(Insert, ++Column, utf8.constData(), int(utf8.size()),
-                                     SQLITE_TRANSIENT) == SQLITE_OK;
-    }
-    void Null() override { Ok = Ok && sqlite3_bind_null(Insert, ++Column) == SQLITE_OK; }
-    bool EndRow() override {
-        Column = 0;
-        Ok = Ok && sqlite3_step(Insert) == SQLITE_DONE;
-        sqlite3_reset(Insert);
-        return Ok || Owner.Fail(Problem);
-    }
-    bool Finish() override { return Ok || Owner.Fail(Problem); }
+    void Text(const QString& v) override { Utf8(v.toUtf8()); }
+    void Utf8(const QByteArray& v) override { Values.push_back({SQLITE_TEXT, 0, 0, v}); }
+    void Null() override { Values.push_back({SQLITE_NULL, 0, 0, {}}); }
+    bool EndRow() override { return int(Values.size()) < Batch * Count || Flush(); }
+    bool Finish() override { return Values.empty() || Flush(); }
 
   private:
+    struct TValue {
+        int Type;
+        int64_t Int;
+        double Real;
+        QByteArray Text;
+    };
+
+    // The statement's text for `rows` rows.
+    std::string Sql(int rows) const {
+        std::string sql = Head;
+        for (int r = 0; r < rows; ++r) {
+            sql += r ? ",(?" : "(?";
+            for (int i = 1; i < Count; ++i)
+                sql += ",?";
+            sql += ')';
+        }
+        return sql + Tail;
+    }
+
+    // Every row waiting: a whole batch at a time, and what is left in halves (32, 16, ... rows),
+    // so that a table needs a handful of prepared statements, not one for every row count.
+    bool Flush() {
+        for (size_t done = 0; done < Values.size();) {
+            int rows = Batch;
+            while (size_t(rows * Count) > Values.size() - done)
+                rows /= 2;
+            if (!Insert(rows, done)) {
+                Values.clear();
+                return Owner.Fail(Problem);
+            }
+            done += size_t(rows * Count);
+        }
+        Values.clear();
+        return true;
+    }
+
+    bool Insert(int rows, size_t first) {
+        std::string& sql = Texts[rows];
+        if (sql.empty()) sql = Sql(rows);
+        TStoreProblem ignored; // told by Flush
+        sqlite3_stmt* insert = Owner.Statement(sql, ignored);
+        if (!insert) return false;
+        bool ok = true;
+        for (int i = 0; ok && i < rows * Count; ++i) {
+            const TValue& v = Values[first + size_t(i)];
+            switch (v.Type) {
+            case SQLITE_INTEGER:
+                ok = sqlite3_bind_int64(insert, i + 1, v.Int) == SQLITE_OK;
+                break;
+            case SQLITE_FLOAT:
+                ok = sqlite3_bind_double(insert, i + 1, v.Real) == SQLITE_OK;
+                break;
+            case SQLITE_TEXT:
+                ok = sqlite3_bind_text(insert, i + 1, v.Text.constData(), int(v.Text.size()),
+                                       SQLITE_STATIC) == SQLITE_OK;
+                break;
+            default:
+                ok = sqlite3_bind_null(insert, i + 1) == SQLITE_OK;
+            }
+        }
+        ok = ok && sqlite3_step(insert) == SQLITE_DONE;
+        // The texts are bound where they lie: unbound before they go. Reset keeps the error.
+        sqlite3_clear_bindings(insert);
+        if (!ok) return false;
+        sqlite3_reset(insert);
+        return true;
+    }
+
     TSqliteDirect& Owner;
-    sqlite3_stmt* Insert;
+    const std::string Head, Tail; // INSERT INTO table (columns) VALUES, what follows the rows
+    const int Count, Batch;       // values a row, rows a statement
     TStoreProblem& Problem;
-    int Column = 0;
-    bool Ok = true;
+    std::vector<TValue> Values;
+    std::map<int, std::string> Texts; // statement texts by rows, made once
 };
 
 namespace {
+
 bool DirectOn = true;
+
+// NULL is a value the device sent as no number: it comes back as NaN, never as a zero dose.
+// SQLite gives NULL as 0, so only a 0 needs the second call that tells the two apart.
+double Measured(sqlite3_stmt* select, int column) {
+    const double v = sqlite3_column_double(select, column);
+    return v == 0 && sqlite3_column_type(select, column) == SQLITE_NULL ? NotMeasured : v;
+}
+
 } // namespace
 
 void TSqlStore::UseSqliteDirect(bool on) {
@@ -97,33 +172,10 @@ sqlite3_stmt* TSqliteDirect::Statement(const std::string& sql, TStoreProblem& pr
 }
 
 std::unique_ptr<TRowSink> TSqliteDirect::Rows(const char* table, const char* columns, int count,
-                                              TStoreProblem& problem) {
-    std::string sql = std::string("INSERT INTO ") + table + " (" + columns + ") VALUES (?";
-    for (int i = 1; i < count; ++i)
-        sql += ", ?";
-    sql += ")";
-    sqlite3_stmt* insert = Statement(sql, problem);
-    if (!insert) return nullptr;
-    return std::make_unique<TDirectRows>(*this, insert, problem);
-}
-
-bool TSqliteDirect::HeldCopies(int64_t device, const QString& bytes, int& held,
-                               TStoreProblem& problem) {
-    // One index seek per identity, where a statement listing them all costs more to parse.
-    sqlite3_stmt* select = Statement(
-        "SELECT MAX(copy_no) FROM archive_record WHERE device_id = ? AND bytes = ?", problem);
-    if (!select) return false;
-    const QByteArray hex = bytes.toLatin1();
-    if (sqlite3_bind_int64(select, 1, device) != SQLITE_OK ||
-        sqlite3_bind_text(select, 2, hex.constData(), int(hex.size()), SQLITE_STATIC) !=
-            SQLITE_OK ||
-        sqlite3_step(select) != SQLITE_ROW) {
-        sqlite3_reset(select);
-        return Fail(problem);
-    }
-    held = sqlite3_column_int(select, 0);
-    sqlite3_reset(select);
-    return true;
+                                              const char* tail, TStoreProblem& problem) {
+    return std::make_unique<TDirectRows>(
+        *this, std::string("INSERT INTO ") + table + " (" + columns + ") VALUES ", tail, count,
+        problem);
 }
 
 bool TSqliteDirect::Readings(const QString& address, int64_t from, int64_t to,
@@ -140,11 +192,11 @@ bool TSqliteDirect::Readings(const QString& address, int64_t from, int64_t to,
     while ((step = sqlite3_step(select)) == SQLITE_ROW) {
         TReadingRow& r = out.emplace_back();
         r.PcTime = sqlite3_column_int64(select, 0);
-        r.DeviceTime =
-            sqlite3_column_type(select, 1) == SQLITE_NULL ? -1 : sqlite3_column_int(select, 1);
-        r.DoseRate = sqlite3_column_double(select, 2);
-        r.Dose = sqlite3_column_double(select, 3);
-        r.Uncertainty = sqlite3_column_double(select, 4);
+        r.DeviceTime = sqlite3_column_int(select, 1);
+        if (r.DeviceTime == 0 && sqlite3_column_type(select, 1) == SQLITE_NULL) r.DeviceTime = -1;
+        r.DoseRate = Measured(select, 2);
+        r.Dose = Measured(select, 3);
+        r.Uncertainty = Measured(select, 4);
         r.Status = sqlite3_column_int(select, 5);
         r.Accumulation = sqlite3_column_int64(select, 6);
     }

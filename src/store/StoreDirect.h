@@ -18,11 +18,10 @@ class TSqliteDirect {
     TSqliteDirect(const TSqliteDirect&) = delete;
     TSqliteDirect& operator=(const TSqliteDirect&) = delete;
 
-    // Rows into `table`, a prepared statement per table kept for the store's life.
+    // Rows into `table`, `tail` after them (a conflict clause); the statements are prepared
+    // once and kept for the store's life.
     std::unique_ptr<TRowSink> Rows(const char* table, const char* columns, int count,
-                                   TStoreProblem& problem);
-    // The most copies of `bytes` (hex) the store holds for the device, 0 when none.
-    bool HeldCopies(int64_t device, const QString& bytes, int& held, TStoreProblem& problem);
+                                   const char* tail, TStoreProblem& problem);
     bool Readings(const QString& address, int64_t from, int64_t to, std::vector<TReadingRow>& out,
                   TStoreProblem& problem);
 

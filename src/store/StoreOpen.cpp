@@ -13,13 +13,13 @@ namespace {
 // How long a writer waits for another program's lock before the store gives up.
 constexpr int BusyTimeoutMs = 2000;
 
-TStoreProblem Message(const QString& path, const QString& russian, const QString& english) {
+} // namespace
+
+TStoreProblem StoreMessage(const QString& path, const QString& russian, const QString& english) {
     return {
         QStringLiteral("Хранилище записей %1: %2. Записи не сохраняются.").arg(path, russian),
         QStringLiteral("Records store %1: %2. Records are not being stored.").arg(path, english)};
 }
-
-} // namespace
 
 bool StoreBuilt() {
     return true;
@@ -45,31 +45,33 @@ TStoreProblem ProblemOf(const QSqlError& error, const QString& path) {
     if (ok) switch (code) {
         case 5: // SQLITE_BUSY
         case 6: // SQLITE_LOCKED
-            return Message(path,
-                           QStringLiteral("файл занят другой программой дольше %1 с")
-                               .arg(BusyTimeoutMs / 1000),
-                           QStringLiteral("the file is locked by another program for longer than "
-                                          "%1 s")
-                               .arg(BusyTimeoutMs / 1000));
+            return StoreMessage(
+                path,
+                QStringLiteral("файл занят другой программой дольше %1 с")
+                    .arg(BusyTimeoutMs / 1000),
+                QStringLiteral("the file is locked by another program for longer than "
+                               "%1 s")
+                    .arg(BusyTimeoutMs / 1000));
         case 8:  // SQLITE_READONLY
         case 14: // SQLITE_CANTOPEN
-            return Message(path,
-                           QStringLiteral("запись невозможна (файл, папка или диск только для "
-                                          "чтения)"),
-                           QStringLiteral("it cannot be written (read-only file, folder or disk)"));
+            return StoreMessage(
+                path,
+                QStringLiteral("запись невозможна (файл, папка или диск только для "
+                               "чтения)"),
+                QStringLiteral("it cannot be written (read-only file, folder or disk)"));
         case 13: // SQLITE_FULL
-            return Message(path, QStringLiteral("диск заполнен"),
-                           QStringLiteral("the disk is full"));
+            return StoreMessage(path, QStringLiteral("диск заполнен"),
+                                QStringLiteral("the disk is full"));
         case 11: // SQLITE_CORRUPT
         case 26: // SQLITE_NOTADB
-            return Message(path, QStringLiteral("файл не является базой данных или повреждён"),
-                           QStringLiteral("the file is not a database or is damaged"));
+            return StoreMessage(path, QStringLiteral("файл не является базой данных или повреждён"),
+                                QStringLiteral("the file is not a database or is damaged"));
         case 10: // SQLITE_IOERR
-            return Message(path, QStringLiteral("ошибка ввода-вывода"),
-                           QStringLiteral("input/output error"));
+            return StoreMessage(path, QStringLiteral("ошибка ввода-вывода"),
+                                QStringLiteral("input/output error"));
         }
     const QString text = error.text().isEmpty() ? QStringLiteral("?") : error.text();
-    return Message(path, text, text);
+    return StoreMessage(path, text, text);
 }
 
 bool TSqlRun::Exec(const QString& sql, const QVariantList& values) {
@@ -104,19 +106,21 @@ bool TSqlStore::IsSqlite() const {
 
 std::unique_ptr<TRecordsStore> OpenSqliteStore(const QString& path, TStoreProblem& problem) {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
-        problem = Message(path, QStringLiteral("нет драйвера SQLite (пакет libqt6sql6-sqlite)"),
-                          QStringLiteral("no SQLite driver (package libqt6sql6-sqlite)"));
+        problem =
+            StoreMessage(path, QStringLiteral("нет драйвера SQLite (пакет libqt6sql6-sqlite)"),
+                         QStringLiteral("no SQLite driver (package libqt6sql6-sqlite)"));
         return nullptr;
     }
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
-        problem = Message(path, QStringLiteral("это не файл"), QStringLiteral("it is not a file"));
+        problem =
+            StoreMessage(path, QStringLiteral("это не файл"), QStringLiteral("it is not a file"));
         return nullptr;
     }
     // access() and not the permission bits: a read-only disk refuses even the superuser.
     if (info.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0) {
-        problem = Message(path, QStringLiteral("файл только для чтения"),
-                          QStringLiteral("the file is read-only"));
+        problem = StoreMessage(path, QStringLiteral("файл только для чтения"),
+                               QStringLiteral("the file is read-only"));
         return nullptr;
     }
     QDir().mkpath(info.absolutePath());

@@ -13,6 +13,10 @@ TRecordBytes BytesOfHex(const QString& hex) {
     return bytes;
 }
 
+double Measured(const QVariant& v) {
+    return v.isNull() ? NotMeasured : v.toDouble();
+}
+
 QString DeviceName(const QVariant& address, int64_t id) {
     // A unit whose address another unit took is named by its store number.
     return address.isNull() ? QStringLiteral("#%1").arg(id) : address.toString();
@@ -136,9 +140,9 @@ bool TSqlStore::Readings(uint32_t address, int64_t from, int64_t to, std::vector
         TReadingRow r;
         r.PcTime = q.Query.value(0).toLongLong();
         r.DeviceTime = q.Query.value(1).isNull() ? -1 : q.Query.value(1).toInt();
-        r.DoseRate = q.Query.value(2).toDouble();
-        r.Dose = q.Query.value(3).toDouble();
-        r.Uncertainty = q.Query.value(4).toDouble();
+        r.DoseRate = Measured(q.Query.value(2));
+        r.Dose = Measured(q.Query.value(3));
+        r.Uncertainty = Measured(q.Query.value(4));
         r.Status = q.Query.value(5).toInt();
         r.Accumulation = q.Query.value(6).toLongLong();
         out.push_back(r);

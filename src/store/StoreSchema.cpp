@@ -55,13 +55,71 @@ const char* const Migration1[] = {
     nullptr,
 };
 
-const char* const* const Migrations[] = {Migration1};
+// Values the device sent that are no number (NaN, infinite) are kept as NULL, "not measured",
+// so that one such value no longer costs the rows stored beside it. SQLite's part is
+// DropNotNullInPlace below.
+const char* const Migration2[] = {
+    "server:ALTER TABLE reading ALTER COLUMN dose_rate DROP NOT NULL, ALTER COLUMN dose DROP NOT "
+    "NULL, ALTER COLUMN uncertainty DROP NOT NULL",
+    "server:ALTER TABLE battery_reading ALTER COLUMN temperature DROP NOT NULL, ALTER COLUMN "
+    "current_ma DROP NOT NULL",
+    "server:ALTER TABLE archive_record ALTER COLUMN value DROP NOT NULL",
+    nullptr,
+};
+
+// The records a device's last read saw are found again by that read, not by walking every
+// record the device ever had: an archive read once more costs the same after years of reads.
+const char* const Migration3[] = {
+    "CREATE INDEX archive_record_by_last_read ON archive_record (device_id, last_read)",
+    nullptr,
+};
+
+const char* const* const Migrations[] = {Migration1, Migration2, Migration3};
+
+// SQLite has no ALTER COLUMN, and copying a month or a year of readings into a new table would
+// hold the program for seconds to minutes at start. A NOT NULL constraint lives only in the
+// table's CREATE text, and SQLite lets that text be edited (writable_schema, with the schema
+// cookie moved on so that every connection reads it again) for exactly this change: no row is
+// read or written. Every measured column of the three tables is DOUBLE PRECISION NOT NULL in
+// schema 1; the edit is refused unless none is left.
+bool DropNotNullInPlace(TSqlRun& q) {
+    const QString tables = QStringLiteral("('reading', 'battery_reading', 'archive_record')");
+    if (!q.Exec(QStringLiteral("PRAGMA schema_version"))) return false;
+    const int cookie = q.Value(0).toInt();
+    if (!q.Exec(QStringLiteral("PRAGMA writable_schema = ON")) ||
+        !q.Exec(QStringLiteral("UPDATE sqlite_master SET sql = replace(sql, ' DOUBLE PRECISION "
+                               "NOT NULL', ' DOUBLE PRECISION') WHERE type = 'table' AND name "
+                               "IN ") +
+                tables) ||
+        !q.Exec(QStringLiteral("PRAGMA schema_version = %1").arg(cookie + 1)) ||
+        !q.Exec(QStringLiteral("PRAGMA writable_schema = OFF")) ||
+        !q.Exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name "
+                               "IN ") +
+                tables +
+                QStringLiteral(" AND (sql LIKE '%PRECISION NOT NULL%' OR sql NOT LIKE "
+                               "'%DOUBLE PRECISION%')")))
+        return false;
+    if (q.Value(0).toInt() == 0) return true;
+    q.Problem = StoreMessage(q.Path, QStringLiteral("неизвестное строение таблиц, файл не изменён"),
+                             QStringLiteral("its tables are not as expected; the file was left "
+                                            "unchanged"));
+    return false;
+}
+
+// A statement marked "server:" is not for SQLite, which takes its own way in code.
+bool RunsOn(QString& statement, bool sqlite) {
+    const QLatin1String mark("server:");
+    if (!statement.startsWith(mark)) return true;
+    statement.remove(0, mark.size());
+    return !sqlite;
+}
 
 } // namespace
 
 const int SchemaVersion = int(sizeof Migrations / sizeof Migrations[0]);
 
-bool PrepareSchema(QSqlDatabase& db, bool sqlite, int& version, TStoreProblem& problem) {
+bool PrepareSchema(QSqlDatabase& db, bool sqlite, int& version, TStoreProblem& problem,
+                   int target) {
     TSqlRun q(db, problem);
     if (sqlite && !q.Exec(QStringLiteral("PRAGMA foreign_keys = ON"))) return false;
     // Touches the file, so a file that is no database says so here.
@@ -72,10 +130,13 @@ bool PrepareSchema(QSqlDatabase& db, bool sqlite, int& version, TStoreProblem& p
         version = q.Value(0).toInt();
     }
     if (version > SchemaVersion) return true;
+    // A page cache of 32 MiB (SQLite's default is 2): an archive's records with their indexes
+    // or a day of readings then stay in memory instead of being read from the file page by page.
     if (sqlite && (!q.Exec(QStringLiteral("PRAGMA journal_mode = WAL")) ||
-                   !q.Exec(QStringLiteral("PRAGMA synchronous = NORMAL"))))
+                   !q.Exec(QStringLiteral("PRAGMA synchronous = NORMAL")) ||
+                   !q.Exec(QStringLiteral("PRAGMA cache_size = -32768"))))
         return false;
-    if (version == SchemaVersion) return true;
+    if (version >= target) return true;
 
     const QString key = sqlite
                             ? QStringLiteral("INTEGER PRIMARY KEY")
@@ -87,10 +148,14 @@ bool PrepareSchema(QSqlDatabase& db, bool sqlite, int& version, TStoreProblem& p
     bool ok = version > 0 || (q.Exec(QStringLiteral("CREATE TABLE schema_version (version "
                                                     "INTEGER NOT NULL)")) &&
                               q.Exec(QStringLiteral("INSERT INTO schema_version VALUES (0)")));
-    for (int v = version; ok && v < SchemaVersion; ++v)
-        for (const char* const* s = Migrations[v]; ok && *s; ++s)
-            ok = q.Exec(QString::fromLatin1(*s).replace(QLatin1String("@KEY"), key));
-    ok = ok && q.Exec(QStringLiteral("UPDATE schema_version SET version = ?"), {SchemaVersion});
+    for (int v = version; ok && v < target; ++v) {
+        for (const char* const* s = Migrations[v]; ok && *s; ++s) {
+            QString statement = QString::fromLatin1(*s).replace(QLatin1String("@KEY"), key);
+            if (RunsOn(statement, sqlite)) ok = q.Exec(statement);
+        }
+        if (ok && sqlite && v + 1 == 2) ok = DropNotNullInPlace(q);
+    }
+    ok = ok && q.Exec(QStringLiteral("UPDATE schema_version SET version = ?"), {target});
     if (ok && db.commit()) return true;
     if (problem.Empty()) problem = ProblemOf(db.lastError(), db.databaseName());
     db.rollback();

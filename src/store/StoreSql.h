@@ -4,6 +4,7 @@
 #include "store/Store.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -23,6 +24,7 @@ class TRowSink {
     virtual void Int(int64_t v) = 0;
     virtual void Real(double v) = 0; // a number that is not finite goes in as NULL
     virtual void Text(const QString& v) = 0;
+    virtual void Utf8(const QByteArray& v) = 0; // a text already in UTF-8
     virtual void Null() = 0;
     // False (the problem filled) when the row could not go in.
     virtual bool EndRow() = 0;
@@ -73,8 +75,10 @@ class TSqlStore : public TRecordsStore {
   private:
     // SQLite's own statements under this connection, made on first use; null on other drivers.
     TSqliteDirect* Direct();
-    // A sink for rows of `table` (`columns`, `count` of them) on the fastest path at hand.
-    std::unique_ptr<TRowSink> Rows(TSqlRun& q, const char* table, const char* columns, int count);
+    // A sink for rows of `table` (`columns`, `count` of them, then `tail`) on the fastest path
+    // at hand.
+    std::unique_ptr<TRowSink> Rows(TSqlRun& q, const char* table, const char* columns, int count,
+                                   const char* tail = "");
 
     // The device answering at `address`, made when new (0 after a failure); FindDevice only
     // looks (0: none).
@@ -108,6 +112,8 @@ struct TSqlRun {
 // One device's readings in a time span, oldest first (address, from, to bound in that order).
 extern const char* const ReadingsSql;
 
+// The operator's message that the store at `path` cannot be used, and why.
+TStoreProblem StoreMessage(const QString& path, const QString& russian, const QString& english);
 // The operator's message for what the driver reported on the store at `path`.
 TStoreProblem ProblemOf(const QSqlError& error, const QString& path);
 

@@ -17,11 +17,6 @@ TStoreProblem ReadOnlyProblem() {
             QStringLiteral("The records store is open read-only.")};
 }
 
-QString Hex(const TRecordBytes& bytes) {
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char*>(bytes.data()), int(bytes.size())).toHex());
-}
-
 // A value written into the statement's text. Bound values cost more than the rows they carry
 // here: the driver names and looks up every one of them, which made a read of 902 records a
 // matter of a tenth of a second. Texts are quoted with their quotes doubled; a number that is not
@@ -44,22 +39,17 @@ QString Literal(const QVariant& v) {
     }
 }
 
-QString Literals(const QVariantList& values) {
-    QString text;
-    for (const QVariant& v : values)
-        text += (text.isEmpty() ? QString() : QStringLiteral(",")) + Literal(v);
-    return text;
-}
-
 // Multi-row INSERTs of literal values, a few hundred rows a statement: the portable path.
 class TLiteralRows : public TRowSink {
   public:
-    TLiteralRows(TSqlRun& q, const char* table, const char* columns)
+    TLiteralRows(TSqlRun& q, const char* table, const char* columns, const char* tail)
         : Q(q), Head(QStringLiteral("INSERT INTO %1 (%2) VALUES ")
-                         .arg(QLatin1String(table), QLatin1String(columns))) {}
+                         .arg(QLatin1String(table), QLatin1String(columns))),
+          Tail(QLatin1String(tail)) {}
     void Int(int64_t v) override { Add(QVariant::fromValue(v)); }
     void Real(double v) override { Add(v); }
     void Text(const QString& v) override { Add(v); }
+    void Utf8(const QByteArray& v) override { Add(QString::fromUtf8(v)); }
     void Null() override { Add(QVariant()); }
     bool EndRow() override {
         Sql += QLatin1Char(')');
@@ -69,7 +59,7 @@ class TLiteralRows : public TRowSink {
     bool Finish() override {
         if (Rows == 0) return true;
         Rows = 0;
-        return Q.Exec(std::exchange(Sql, QString()));
+        return Q.Exec(std::exchange(Sql, QString()) + Tail);
     }
 
   private:
@@ -82,7 +72,7 @@ class TLiteralRows : public TRowSink {
         Sql += Literal(v);
     }
     TSqlRun& Q;
-    const QString Head;
+    const QString Head, Tail;
     QString Sql;
     int Rows = 0, Values = 0; // rows waiting, values of the row begun
 };
@@ -120,23 +110,30 @@ int64_t InsertRead(TSqlRun& q, int64_t device, const TArchiveReadInput& read,
         QStringLiteral("INSERT INTO archive_read (device_id, pc_time, pc_offset, slots_read, "
                        "damaged_slots, records_new, records_held, complete, trusted, sha256) "
                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {QVariant::fromValue(device), QVariant::fromValue(read.PcTime), int(LocalUtcOffset(read.PcTime)),
-         read.SlotsRead, read.DamagedSlots, counts.New, counts.Held, read.Complete ? 1 : 0,
-         read.Trusted ? 1 : 0, read.Sha256});
+        {QVariant::fromValue(device), QVariant::fromValue(read.PcTime),
+         int(LocalUtcOffset(read.PcTime)), read.SlotsRead, read.DamagedSlots, counts.New,
+         counts.Held, read.Complete ? 1 : 0, read.Trusted ? 1 : 0, read.Sha256});
+}
+
+// The value with the float precision the device gave it, but a finite value too large for a
+// float stays the number it is rather than becoming "not measured".
+double ShownValue(double value) {
+    const float shown = float(value);
+    return std::isfinite(shown) ? double(shown) : value;
 }
 
 struct TCopies {
     int InRead = 0; // copies of these bytes in this read
-    int Held = 0;   // copies the store held before it
     const TReadRecord* First = nullptr;
 };
 
 } // namespace
 
 std::unique_ptr<TRowSink> TSqlStore::Rows(TSqlRun& q, const char* table, const char* columns,
-                                          int count) {
-    if (TSqliteDirect* direct = Direct()) return direct->Rows(table, columns, count, q.Problem);
-    return std::make_unique<TLiteralRows>(q, table, columns);
+                                          int count, const char* tail) {
+    if (TSqliteDirect* direct = Direct())
+        return direct->Rows(table, columns, count, tail, q.Problem);
+    return std::make_unique<TLiteralRows>(q, table, columns, tail);
 }
 
 int64_t TSqlStore::FindDevice(uint32_t address) {
@@ -204,61 +201,38 @@ bool TSqlStore::StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStor
             }
         }
         // Per identity (these 18 bytes of this device) the store keeps as many copies as the
-        // read that held the most: equal records of one read are distinct records.
-        QHash<QString, TCopies> copies;
-        QVariantList order; // the distinct bytes in slot order, so that new rows follow the archive
+        // read that held the most: equal records of one read are distinct records. Every copy
+        // of the read goes in once: a copy the store holds already is only seen again (its last
+        // read moves on), the others are new. The store's index of identities finds which is
+        // which as the rows go in, so nothing is looked up beforehand.
+        QHash<QByteArray, TCopies> copies;
+        std::vector<QByteArray> order; // distinct bytes in slot order: new rows follow the archive
         for (const TReadRecord& r : read.Records) {
-            const QString hex = Hex(r.Bytes);
+            QByteArray hex =
+                QByteArray(reinterpret_cast<const char*>(r.Bytes.data()), int(r.Bytes.size()))
+                    .toHex();
             TCopies& c = copies[hex];
             if (c.InRead++ == 0) {
                 c.First = &r;
-                order << hex;
+                order.push_back(std::move(hex));
             }
         }
-        constexpr int Chunk = 500;
-        TSqliteDirect* direct = Direct();
-        for (const QVariant& hex : direct ? order : QVariantList())
-            if (!direct->HeldCopies(device, hex.toString(), copies[hex.toString()].Held, p))
-                return false;
-        for (int start = 0; !direct && start < int(order.size()); start += Chunk) {
-            const QVariantList part = order.mid(start, Chunk);
-            if (!q.Exec(QStringLiteral("SELECT bytes, MAX(copy_no) FROM archive_record WHERE "
-                                       "device_id = ? AND bytes IN (%1) GROUP BY bytes")
-                            .arg(Literals(part)),
-                        {QVariant::fromValue(device)}))
-                return false;
-            while (q.Query.next())
-                copies[q.Query.value(0).toString()].Held = q.Query.value(1).toInt();
-        }
+        if (!q.Exec(QStringLiteral("SELECT MAX(id) FROM archive_record"))) return false;
+        const QVariant before = QVariant::fromValue(q.Value(0).toLongLong());
         out = {};
-        std::map<int, QVariantList> seenAgain; // copies in this read -> bytes already held
-        for (const QVariant& hex : order) {
-            const TCopies& c = copies[hex.toString()];
-            out.Held += std::min(c.InRead, c.Held);
-            out.New += std::max(0, c.InRead - c.Held);
-            if (c.Held > 0) seenAgain[c.InRead] << hex;
-        }
         out.ReadId = InsertRead(q, device, read, out);
         if (!out.ReadId) return false;
-        const QVariant readId = QVariant::fromValue(out.ReadId);
-        for (const auto& [inRead, hexes] : seenAgain)
-            for (int start = 0; start < hexes.size(); start += Chunk)
-                if (!q.Exec(QStringLiteral("UPDATE archive_record SET last_read = ? WHERE "
-                                           "device_id = ? AND copy_no <= ? AND bytes IN (%1)")
-                                .arg(Literals(hexes.mid(start, Chunk))),
-                            {readId, QVariant::fromValue(device), inRead}))
-                    return false;
         auto rows = Rows(q, "archive_record",
                          "device_id, bytes, copy_no, slot, page, record_time, record_utc, "
                          "utc_offset, kind, value, unit, latitude, longitude, first_read, "
                          "last_read",
-                         15);
+                         15,
+                         " ON CONFLICT (device_id, bytes, copy_no) DO UPDATE SET last_read = "
+                         "excluded.last_read");
         if (!rows) return false;
         TRecordOffsets offsets;
-        for (const QVariant& hexValue : order) {
-            const QString hex = hexValue.toString();
+        for (const QByteArray& hex : order) {
             const TCopies& c = copies[hex];
-            if (c.InRead <= c.Held) continue;
             const DecodedRecord r = DecodeRecordBytes(c.First->Bytes.data(), c.First->Slot);
             std::optional<int64_t> utc;
             std::optional<int> recordOffset;
@@ -267,20 +241,20 @@ bool TSqlStore::StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStor
                 utc = FieldSeconds(r) - *recordOffset;
             }
             TExportRecord e{r, c.First->Page, {}, {}};
-            const QString time = QString::fromStdString(ExportTime(e));
-            const QString unit = QString::fromLatin1(UnitName(r.Kind));
-            for (int copy = c.Held + 1; copy <= c.InRead; ++copy) {
+            const QByteArray time = QByteArray::fromStdString(ExportTime(e));
+            const QByteArray unit(UnitName(r.Kind));
+            for (int copy = 1; copy <= c.InRead; ++copy) {
                 rows->Int(device);
-                rows->Text(hex);
+                rows->Utf8(hex);
                 rows->Int(copy);
                 rows->Int(c.First->Slot);
                 rows->Int(c.First->Page);
-                rows->Text(time);
+                rows->Utf8(time);
                 rows->Optional(utc);
                 rows->Optional(recordOffset);
                 rows->Int(int(r.Kind));
-                rows->Real(double(float(r.Value)));
-                rows->Text(unit);
+                rows->Real(ShownValue(r.Value));
+                rows->Utf8(unit);
                 rows->Optional(r.HasCoordinates ? std::optional(double(r.Latitude)) : std::nullopt);
                 rows->Optional(r.HasCoordinates ? std::optional(double(r.Longitude))
                                                 : std::nullopt);
@@ -289,7 +263,19 @@ bool TSqlStore::StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStor
                 if (!rows->EndRow()) return false;
             }
         }
-        return rows->Finish();
+        if (!rows->Finish()) return false;
+        // New rows are the ones this read put in first; keys only grow, so they lie above the
+        // largest key before it.
+        const QVariant readId = QVariant::fromValue(out.ReadId);
+        if (!q.Exec(QStringLiteral("SELECT COUNT(*) FROM archive_record WHERE id > ? AND "
+                                   "first_read = ?"),
+                    {before, readId}))
+            return false;
+        out.New = int(q.Value(0).toLongLong());
+        out.Held = int(read.Records.size()) - out.New;
+        return q.Exec(QStringLiteral("UPDATE archive_read SET records_new = ?, records_held = ? "
+                                     "WHERE id = ?"),
+                      {out.New, out.Held, readId});
     });
 }
 
@@ -350,7 +336,9 @@ bool TSqlStore::StoreEvent(uint32_t address, const TServiceEvent& event, TStoreP
             !q.Exec(QStringLiteral("INSERT INTO service_event (device_id, pc_time, pc_offset, "
                                    "kind, ok, details) VALUES (?, ?, ?, ?, ?, ?)"),
                     {QVariant::fromValue(device), QVariant::fromValue(event.PcTime),
-                     int(LocalUtcOffset(event.PcTime)), event.Kind, event.Ok ? 1 : 0, event.Details}))
+                     int(LocalUtcOffset(event.PcTime)), event.Kind, event.Ok ? 1 : 0,
+                     // A null text would go in as NULL and cost the event.
+                     event.Details.isEmpty() ? QStringLiteral("{}") : event.Details}))
             return false;
         // What the device holds after an erase came later than every read so far.
         return !(event.Ok && event.Kind == QLatin1String("erase")) ||

@@ -36,6 +36,10 @@ class TScriptPort : public TSerialPort {
         return k;
     }
     void Close() override {}
+    // Bytes that come in before the next write, such as a reply that missed its exchange.
+    void Arrive(const std::vector<uint8_t>& bytes) {
+        Pending.insert(Pending.end(), bytes.begin(), bytes.end());
+    }
 
   private:
     std::vector<uint8_t> Pending;

@@ -91,6 +91,34 @@ TEST(WireLog, TheTapSeesTheRequestAndExactlyTheBytesThatArrived) {
     EXPECT_EQ(tap.Events[4].N, 0) << "silence is reported as nothing, not as the request";
 }
 
+// Bytes the link reads only to throw them away are logged too, after what the exchange kept:
+// the rest behind a damaged header, and a late reply waited out before the next request.
+TEST(WireLog, BytesReadAndDroppedAreLoggedAsSuch) {
+    ComputeEncodedSizes(ObjectTable, ObjectTableCount);
+    TTapRecorder tap;
+    TScriptedLink link(1);
+    uint8_t frame[FrameBufferSize] = {};
+    std::vector<uint8_t> damaged(HeaderSize + 6, 0xEE);
+    link.Port->Reply = damaged;
+    LinkTransact(frame, 19);
+    ASSERT_EQ(tap.Events.size(), 4u);
+    EXPECT_EQ(tap.Events[2].Event, TWireEvent::Received);
+    EXPECT_EQ(tap.Events[2].N, HeaderSize);
+    EXPECT_EQ(tap.Events[3].Event, TWireEvent::Dropped);
+    EXPECT_EQ(tap.Events[3].Bytes, std::vector<uint8_t>(6, 0xEE));
+
+    link.Port->Reply.clear();
+    link.Port->Arrive({1, 2, 3});
+    LinkExpectLateReply(20);
+    LinkTransact(frame, 19);
+    ASSERT_EQ(tap.Events.size(), 7u);
+    EXPECT_EQ(tap.Events[4].Event, TWireEvent::Dropped);
+    EXPECT_EQ(tap.Events[4].Bytes, (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(tap.Events[5].Event, TWireEvent::Sent);
+    EXPECT_EQ(WireLogLine(TWireEvent::Dropped, tap.Events[4].Bytes.data(), 3, 0, true).substr(24),
+              "x 01 02 03");
+}
+
 TEST(PortFolder, FollowsXdgDataHome) {
     const QByteArray saved = qgetenv("XDG_DATA_HOME");
     const bool had = qEnvironmentVariableIsSet("XDG_DATA_HOME");

@@ -3,6 +3,10 @@
 #include "store/Store.h"
 
 #include <QCryptographicHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QStringList>
 #include <QTemporaryDir>
 #include <cstring>
 #include <gtest/gtest.h>
@@ -41,6 +45,35 @@ inline TArchiveReadInput ReadOf(uint32_t address, int64_t pcTime, const std::vec
         read.Records.push_back({++slot, 1, RecordNumber(n)});
     SealRead(read);
     return read;
+}
+
+// Readable failures of the comparisons below.
+inline void PrintTo(const QString& text, std::ostream* os) {
+    *os << '"' << text.toStdString() << '"';
+}
+
+// The rows `sql` gives on the file at `path`, one text per row ("NULL" for a null value).
+inline QStringList QueryRows(const QString& path, const QString& sql) {
+    QStringList rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "dump");
+        db.setDatabaseName(path);
+        if (!db.open()) return {"cannot open"};
+        QSqlQuery q(sql, db);
+        while (q.next()) {
+            QString row;
+            for (int i = 0; i < q.record().count(); ++i)
+                row += (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString()) + '|';
+            rows << row;
+        }
+    }
+    QSqlDatabase::removeDatabase("dump");
+    return rows;
+}
+
+// Every table's rows, in key order.
+inline QStringList TableRows(const QString& path, const char* table) {
+    return QueryRows(path, QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table));
 }
 
 class StoreFiles : public ::testing::Test {

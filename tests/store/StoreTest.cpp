@@ -88,25 +88,6 @@ TEST_F(StoreFiles, EachIdentityKeepsTheMostCopiesAnySingleReadHeld) {
     TSqlStore::UseSqliteDirect(true);
 }
 
-// Every table's rows, in key order, as one text per row.
-QStringList TableRows(const QString& path, const char* table) {
-    QStringList rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "dump");
-        db.setDatabaseName(path);
-        if (!db.open()) return {"cannot open"};
-        QSqlQuery q(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table), db);
-        while (q.next()) {
-            QString row;
-            for (int i = 0; i < q.record().count(); ++i)
-                row += (q.isNull(i) ? QStringLiteral("NULL") : q.value(i).toString()) + '|';
-            rows << row;
-        }
-    }
-    QSqlDatabase::removeDatabase("dump");
-    return rows;
-}
-
 TEST_F(StoreFiles, BothPathsWriteAndReadTheSameRows) {
     std::vector<TReadingRow> readings;
     for (int i = 0; i < 700; ++i) // more than one statement's worth on the portable path
