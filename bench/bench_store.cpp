@@ -1,14 +1,15 @@
 // The records store's costs, on SQLite files in a temporary folder. Run by hand:
 //   build/bench/bench_store [readings] [parts]  (readings: rows for parts 3 and 4, default
-//                                               2592000; parts: which to run, default 1234)
+//                                               2592000; parts: which to run, default 12345)
 // 1. Storing a complete read of 902 records, new and already held (21 of each), against the
-//    read's wire time of 103 ms; then the same for a device with 40 archives in the store.
+//    read's wire time of 103 ms.
 // 2. One polling step against the in-process simulator with and without a store (median of
 //    1000 steps, the steady clock moved 600 ms a step so that the batches are written as in a
 //    run; the slowest step, the one that writes a batch, is shown too).
 // 3. A month of readings at one a second for one device plus 100 complete reads: one day's
 //    readings read back, and the bytes on disk per reading row.
 // 4. Opening a file of schema 1 holding the same month of readings: the one-time upgrade.
+// 5. Part 1 for a device whose store holds 40 earlier archives of it (36,080 records).
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -46,6 +47,14 @@ int64_t FakeSteadyNow() {
     return FakeSteady;
 }
 
+void Report(const std::vector<std::pair<const char*, const TRuns*>>& all) {
+    for (const auto& [name, runs] : all)
+        std::printf("902-record read stored, %s median %.2f ms, best %.2f ms (%.1f %% of 103 ms), "
+                    "processor median %.2f ms\n",
+                    name, Median(runs->Wall), runs->Best(), runs->Best() / 103 * 100,
+                    Median(runs->Cpu));
+}
+
 void ReadBench(const QString& dir) {
     TStoreProblem problem;
     auto store = OpenSqliteStore(dir + "/reads.sqlite", problem);
@@ -56,8 +65,13 @@ void ReadBench(const QString& dir) {
         fresh.Time([&] { store->StoreArchiveRead(read, stored, problem); });
         held.Time([&] { store->StoreArchiveRead(read, stored, problem); });
     }
-    // The same for a device whose store holds 40 earlier archives of it (36,080 records).
-    TRuns freshLong, heldLong;
+    Report({{"new: ", &fresh}, {"held:", &held}});
+}
+
+void HistoryReadBench(const QString& dir) {
+    TStoreProblem problem;
+    auto store = OpenSqliteStore(dir + "/history.sqlite", problem);
+    TRuns fresh, held;
     for (int i = 0; i < 61; ++i) {
         TArchiveReadStored stored;
         const TArchiveReadInput read = FullRead(0x200000, 1781600000 + i, 902 * (i + 1));
@@ -65,16 +79,10 @@ void ReadBench(const QString& dir) {
             store->StoreArchiveRead(read, stored, problem);
             continue;
         }
-        freshLong.Time([&] { store->StoreArchiveRead(read, stored, problem); });
-        heldLong.Time([&] { store->StoreArchiveRead(read, stored, problem); });
+        fresh.Time([&] { store->StoreArchiveRead(read, stored, problem); });
+        held.Time([&] { store->StoreArchiveRead(read, stored, problem); });
     }
-    for (const auto& [name, runs] : {std::pair{"new: ", &fresh}, std::pair{"held:", &held},
-                                     std::pair{"new, 40 archives held before: ", &freshLong},
-                                     std::pair{"held, 40 archives held before:", &heldLong}})
-        std::printf("902-record read stored, %s median %.2f ms, best %.2f ms (%.1f %% of 103 ms), "
-                    "processor median %.2f ms\n",
-                    name, Median(runs->Wall), runs->Best(), runs->Best() / 103 * 100,
-                    Median(runs->Cpu));
+    Report({{"new, 40 archives held before: ", &fresh}, {"held, 40 archives held before:", &held}});
 }
 
 void TickBench(const QString& dir) {
@@ -173,10 +181,11 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const int64_t rows = argc > 1 ? std::atoll(argv[1]) : 2592000;
-    const std::string parts = argc > 2 ? argv[2] : "1234";
+    const std::string parts = argc > 2 ? argv[2] : "12345";
     if (parts.find('1') != std::string::npos) ReadBench(dir.path());
     if (parts.find('2') != std::string::npos) TickBench(dir.path());
     if (parts.find('3') != std::string::npos) MonthBench(dir.path(), rows);
     if (parts.find('4') != std::string::npos) UpgradeBench(dir.path(), rows);
+    if (parts.find('5') != std::string::npos) HistoryReadBench(dir.path());
     return 0;
 }

@@ -20,12 +20,12 @@ set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://halvex.example/)
 # Libraries the programs link are found by dpkg-shlibdeps; what Qt loads at run time is not:
-# the records store's SQLite driver, the SVG icon engine (the window icon), the platform theme
+# the records store's SQLite and PostgreSQL drivers, the SVG icon engine (the window icon), the platform theme
 # plugins of the desktops, Qt's own translations for its dialogs, and a font with Cyrillic
 # letters on systems that have none.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(HALVEX_DEB_RUNTIME libqt6sql6-sqlite libqt6svg6 qt6-qpa-plugins qt6-translations-l10n
-                       fonts-dejavu-core)
+set(HALVEX_DEB_RUNTIME libqt6sql6-sqlite libqt6sql6-psql libqt6svg6 qt6-qpa-plugins
+                       qt6-translations-l10n fonts-dejavu-core)
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${HALVEX_DEB_RUNTIME}")
 # CPack strips the programs itself and moves their debug symbols into halvex-dbgsym.
 set(CPACK_DEBIAN_DEBUGINFO_PACKAGE ON)

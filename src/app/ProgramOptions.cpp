@@ -55,6 +55,8 @@ void DefineOptions(QCommandLineParser& parser) {
                        "launcher starts the program so.")));
     parser.addOption(QCommandLineOption(
         QStringLiteral("store"), QString::fromLatin1(StoreOptionHelp()), QStringLiteral("FILE")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("share"), QString::fromLatin1(ShareOptionHelp()), QStringLiteral("URL")));
     parser.addOption(QCommandLineOption(QStringLiteral("no-store"),
                                         QStringLiteral("Keep no records of this run in the "
                                                        "records store.")));
@@ -122,6 +124,16 @@ bool ParseProgramOptions(const QStringList& arguments, TProgramOptions& options,
         if (o.Store.File.isEmpty() || o.Store.Off) {
             error = o.Store.Off ? QStringLiteral("--store and --no-store exclude each other.")
                                 : QStringLiteral("--store needs a file name.");
+            return false;
+        }
+    }
+    if (parser.isSet(QStringLiteral("share"))) {
+        o.Store.Share = parser.values(QStringLiteral("share")).last();
+        if (o.Store.Off || !IsServerAddress(o.Store.Share)) {
+            error = o.Store.Off ? QStringLiteral("--share and --no-store exclude each other.")
+                                : QStringLiteral("--share takes a postgresql:// address, not "
+                                                 "'%1'.")
+                                      .arg(o.Store.Share);
             return false;
         }
     }

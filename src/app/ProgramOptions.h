@@ -17,7 +17,7 @@ struct TProgramOptions {
     QString Screenshots;             // --screenshots FOLDER
     bool Verbose = false;
     bool DataFolder = false; // --data-folder: work in $XDG_DATA_HOME/halvex, not where started
-    TStoreChoice Store; // --store FILE, --no-store
+    TStoreChoice Store;      // --store FILE, --no-store
 };
 
 // `arguments` as the process got them, program name first. Qt's own options (-platform, -style

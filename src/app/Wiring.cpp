@@ -1,21 +1,34 @@
 #include "app/Wiring.h"
 #include "alarm/AlarmView.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <qcustomplot.h>
 
 #include "archive/ArchiveView.h"
 #include "base/Language.h"
 #include "connection/ConnectionWiring.h"
+#include "connection/PortState.h"
 #include "history/HistoryView.h"
 #include "link/ObjectRequests.h"
 #include "settings/SettingsWiring.h"
+#include "store/StoreSession.h"
 #include "ui/Forms.h"
 #include "ui/LanguageSwitch.h"
 #include "ui/SavedSink.h"
 #include "ui/Widgets.h"
 #include "views/DoseView.h"
 #include "views/ViewWiring.h"
+
+namespace {
+
+std::function<void(const QString&)> ShareNote;
+
+} // namespace
+
+void SetShareNoteSink(std::function<void(const QString&)> sink) {
+    ShareNote = std::move(sink);
+}
 
 void WireMainWindow(TForm1& form) {
     ConnectConnectionHandlers(form);
@@ -36,6 +49,18 @@ void WireMainWindow(TForm1& form) {
         if (!bar) return;
         bar->SetPanelText(0, text);
         bar->Panel(0)->setToolTip(fullPath);
+    });
+
+    // Told on the pushing thread, shown on the window's, once per outage: never a message box,
+    // the operator is not interrupted for the server.
+    SetShareSink([form = QPointer<TForm1>(&form)](const TStoreProblem& problem) {
+        QMetaObject::invokeMethod(qApp, [form, problem] {
+            if (ShareNote)
+                ShareNote(problem.Empty()
+                              ? QStringLiteral("pushing to the shared records store works again")
+                              : problem.English);
+            if (form) ShowShareProblem(*form, problem);
+        });
     });
 
     RefreshDoseChart(form); // the time axis shows the present until the first point

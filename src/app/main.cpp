@@ -70,6 +70,7 @@ void OpenWindowStore(const TStoreChoice& choice) {
         if (!told) ShowMessage(text);
         told = true;
     });
+    SetShareNoteSink(Note);
     OpenRunStore(choice);
 }
 
@@ -163,6 +164,8 @@ int main(int argc, char** argv) {
     } catch (...) {
         THalvexApplication::Report(QString());
     }
-    CloseRunStore();
+    // What is not pushed yet goes with the next run: closing never waits for the server.
+    CloseRunStore(false);
+    SetShareSink({});
     return 0;
 }

@@ -7,13 +7,25 @@
 
 namespace {
 
+QString PortTooltip;        // what the tooltip says of the port
+TStoreProblem ShareProblem; // pushing to the shared store, while it fails
+
+void SetTooltip(TForm1& form, const QString& port) {
+    PortTooltip = port;
+    QString text = port;
+    if (!ShareProblem.Empty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) +
+                ShareProblem.Text(LanguageIndex == 1);
+    form.StatusBar1->Panel(3)->setToolTip(text);
+}
+
 QString PortText(uint8_t n) {
     return QStringLiteral("COM%1").arg(n);
 }
 
 void SetPanel(TForm1& form, const QString& text, const QString& tooltip) {
     form.StatusBar1->SetPanelText(3, text);
-    form.StatusBar1->Panel(3)->setToolTip(tooltip);
+    SetTooltip(form, tooltip);
 }
 
 // Russian for any index but English: a tooltip is never left blank.
@@ -41,7 +53,12 @@ void ShowNoPort(TForm1& form, const QString& reasons) {
 }
 
 void ShowSearchProblems(TForm1& form, const QString& reasons) {
-    form.StatusBar1->Panel(3)->setToolTip(reasons);
+    SetTooltip(form, reasons);
+}
+
+void ShowShareProblem(TForm1& form, const TStoreProblem& problem) {
+    ShareProblem = problem;
+    SetTooltip(form, PortTooltip);
 }
 
 void CheckPortBeforeTick(TForm1& form) {

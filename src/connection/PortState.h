@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "connection/PortKeeper.h" // PortBeingReopened, ForgetPortState
+#include "store/Store.h"
 
 class TForm1;
 
@@ -14,6 +15,10 @@ void ShowPortFound(TForm1& form, uint8_t n);
 void ShowNoPort(TForm1& form, const QString& reasons);
 // A search that failed after an earlier success keeps the port's text; only the reasons change.
 void ShowSearchProblems(TForm1& form, const QString& reasons);
+
+// Pushing to the shared records store fails (a problem) or works again (an empty one): said in
+// the tooltip, under what it says of the port, until it works again.
+void ShowShareProblem(TForm1& form, const TStoreProblem& problem);
 
 // Called by every polling tick before its requests and after each exchange: the port kept as
 // PortKeeper does it, and panel 3 showing a lost port as "COM" n "?" until it is back.

@@ -292,6 +292,9 @@ int TCtl::Run() {
     if (c == QLatin1String("history events")) return HistoryEvents();
     if (c == QLatin1String("device label")) return DeviceLabel();
     if (c == QLatin1String("store check")) return StoreCheck();
+    if (c == QLatin1String("store push")) return StorePush();
+    if (c == QLatin1String("store status")) return StoreStatus();
+    if (c == QLatin1String("store init")) return StoreInit();
     return ClockShow();
 }
 
@@ -302,13 +305,19 @@ void TCtl::OpenStore() {
                                           "settings set", "address set",  "clock sync"};
     const QString& c = Options.Command;
     bool opens = c.startsWith(QLatin1String("history ")) || c == QLatin1String("device label") ||
-                 c == QLatin1String("store check");
+                 c == QLatin1String("store check") || c == QLatin1String("store status") ||
+                 c == QLatin1String("store init");
     for (const char* name : storing)
         opens = opens || c == QLatin1String(name);
     if (!opens || StoreOpened) return;
     StoreOpened = true;
     SetStoreProblemSink([](const TStoreProblem& p) { PrintError(p.English); });
-    OpenRunStore({Options.NoStore, Options.StoreFile});
+    // Pushing runs on its own thread; the tool tells when it fails and when it works again.
+    SetShareSink([](const TStoreProblem& p) {
+        PrintError(p.Empty() ? QStringLiteral("pushing to the shared server works again")
+                             : p.English);
+    });
+    OpenRunStore({Options.NoStore, Options.StoreFile, Options.ShareUrl});
 }
 
 int RunCtlCommand(const TCtlOptions& options) {
@@ -316,6 +325,7 @@ int RunCtlCommand(const TCtlOptions& options) {
     const int status = ctl.Run();
     CloseRunStore();
     SetStoreProblemSink({});
+    SetShareSink({});
     SetWireTap({});
     return status;
 }

@@ -39,6 +39,14 @@ bool HaveStore(const TCtlOptions& options) {
     return false;
 }
 
+// The same before the store is opened (store push opens its own connections).
+bool HaveStoreChoice(const QString& path) {
+    if (!path.isEmpty() && StoreBuilt()) return true;
+    PrintError(path.isEmpty() ? QStringLiteral("no records store in a run with --no-store")
+                              : QStringLiteral("this build of Halvex keeps no records store"));
+    return false;
+}
+
 // A value the device sent as no number is an empty cell, never a zero.
 QString MeasuredText(double value) {
     return std::isfinite(value) ? QString::number(value, 'g', 9) : QString();
@@ -191,4 +199,47 @@ int TCtl::StoreCheck() {
     for (const auto& [table, count] : counts)
         Print(QStringLiteral("%1\t%2\n").arg(table).arg(count));
     return damage.isEmpty() ? ExitOk : ExitDeviceFailed;
+}
+
+int TCtl::StorePush() {
+    const TStoreChoice choice{Options.NoStore, Options.StoreFile, Options.ShareUrl};
+    const QString local = ChosenStorePath(choice), server = ChosenShare(choice);
+    if (!HaveStoreChoice(local)) return ExitDeviceFailed;
+    if (server.isEmpty()) {
+        PrintError(QStringLiteral("store push needs --share URL or HALVEX_SHARE"));
+        return ExitDeviceFailed;
+    }
+    TPushCounts counts;
+    TStoreProblem problem;
+    const bool ok = PushToServer(local, server, counts, problem);
+    Print(QStringLiteral("%1 rows sent, %2 already there\n").arg(counts.Sent).arg(counts.Already));
+    return ok ? ExitOk : StoreFailed(problem);
+}
+
+int TCtl::StoreStatus() {
+    OpenStore();
+    if (!HaveStore(Options)) return ExitDeviceFailed;
+    std::vector<std::pair<QString, int64_t>> rows;
+    TStoreProblem problem;
+    if (!RecordsStore->Unpushed(rows, problem)) return StoreFailed(problem);
+    const QString server = ChosenShare({Options.NoStore, Options.StoreFile, Options.ShareUrl});
+    Print(QStringLiteral("not yet pushed%1:\n")
+              .arg(server.isEmpty() ? QString() : QStringLiteral(" to ") + server));
+    int64_t total = 0;
+    for (const auto& [table, count] : rows) {
+        Print(QStringLiteral("%1\t%2\n").arg(table).arg(count));
+        total += count;
+    }
+    Print(QStringLiteral("total\t%1\n").arg(total));
+    return ExitOk;
+}
+
+int TCtl::StoreInit() {
+    OpenStore();
+    if (!HaveStore(Options)) return ExitDeviceFailed;
+    // Opening made the schema; a store of a newer program was told and is left as it is.
+    if (RecordsStore->ReadOnly()) return ExitDeviceFailed;
+    Print(QStringLiteral("records store ready: %1\n")
+              .arg(ChosenStorePath({Options.NoStore, Options.StoreFile, {}})));
+    return ExitOk;
 }

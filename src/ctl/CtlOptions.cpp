@@ -32,6 +32,7 @@ void DefineGlobalOptions(QCommandLineParser& parser) {
                             "direction and the bytes in hex.",
                             "FILE"));
     parser.addOption(Option("store", StoreOptionHelp(), "FILE"));
+    parser.addOption(Option("share", ShareOptionHelp(), "URL"));
     parser.addOption(Option("no-store", "Keep no records of this run in the records store."));
 }
 
@@ -47,6 +48,7 @@ const TCommand Commands[] = {
     {"address set", 2, 2},     {"clock sync", 0, 0},      {"clock show", 0, 0},
     {"history devices", 0, 0}, {"history records", 0, 0}, {"history readings", 0, 0},
     {"history events", 0, 0},  {"device label", 2, 2},    {"store check", 0, 0},
+    {"store push", 0, 0},      {"store status", 0, 0},    {"store init", 0, 0},
 };
 
 // The options of one command, besides the global ones.
@@ -209,10 +211,16 @@ bool ParseCtlOptions(const QStringList& arguments, TCtlOptions& options, QString
         !SingleValue(second, "wire-log", o.WireLog, error))
         return false;
     if (!port.isEmpty() && !ParsePortOption(port, o.Port, error)) return false;
-    if (!SingleValue(second, "store", o.StoreFile, error)) return false;
+    if (!SingleValue(second, "store", o.StoreFile, error) ||
+        !SingleValue(second, "share", o.ShareUrl, error))
+        return false;
     o.NoStore = second.isSet(QStringLiteral("no-store"));
-    if (o.NoStore && !o.StoreFile.isEmpty()) {
-        error = QStringLiteral("--store and --no-store exclude each other.");
+    if (o.NoStore && (!o.StoreFile.isEmpty() || !o.ShareUrl.isEmpty())) {
+        error = QStringLiteral("--store and --share exclude --no-store.");
+        return false;
+    }
+    if (!o.ShareUrl.isEmpty() && !IsServerAddress(o.ShareUrl)) {
+        error = QStringLiteral("--share takes a postgresql:// address, not '%1'.").arg(o.ShareUrl);
         return false;
     }
     if (!address.isEmpty() && !ParseAddressText(address.toStdString(), o.Address)) {
@@ -305,7 +313,11 @@ QString CtlUsage() {
         "  history events [--json]    settings, addresses, clock, dose resets, erases\n"
         "  device label HEX TEXT      name the device at a console address\n"
         "  store check                integrity check and row counts of the records store\n"
-        "\nExit status: 0 success, 1 the device or the port failed, 2 usage error.\n");
+        "  store push [--share URL]   send the shared server what it lacks of the store\n"
+        "  store status               rows of the store not yet pushed to a shared server\n"
+        "  store init --store URL     make the schema on a PostgreSQL server\n"
+        "\nExit status: 0 success, 1 the device, the port, the store or the shared server "
+        "failed, 2 usage error.\n");
     return text + PortNamingHelp();
 }
 

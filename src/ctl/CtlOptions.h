@@ -22,7 +22,8 @@ struct TCtlOptions {
     bool AcceptErrors = false; // archive read: write CSV/JSON/GPX after an untrusted read too
     bool Yes = false;
     bool Force = false; // archive erase: also what the records store does not hold
-    QString StoreFile;  // --store FILE
+    QString StoreFile;  // --store FILE or URL
+    QString ShareUrl;   // --share URL
     bool NoStore = false;
     // history: which records, readings; their output files
     std::optional<uint32_t> Device;

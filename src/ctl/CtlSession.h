@@ -52,6 +52,9 @@ class TCtl {
     int HistoryEvents();
     int DeviceLabel();
     int StoreCheck();
+    int StorePush();
+    int StoreStatus();
+    int StoreInit();
     // Opens the records store for a command that keeps or reads records, once.
     void OpenStore();
     bool StoreOpened = false;

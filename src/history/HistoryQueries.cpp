@@ -32,7 +32,7 @@ void THistoryQueries::Ask(TJob job, QObject* receiver,
         worker_,
         [this, job = std::move(job), to, done = std::move(done)] {
             TStoreProblem problem;
-            if (!store_) store_ = OpenSqliteStore(path_, problem);
+            if (!store_) store_ = OpenStoreAt(path_, problem);
             if (store_) {
                 problem = {}; // a store opened read-only answers all the same
                 job(store_.get(), problem);

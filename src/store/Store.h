@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <memory>
@@ -137,6 +138,9 @@ class TRecordsStore {
     // The integrity check's verdict (empty when sound) and the row count of every table.
     virtual bool Check(QStringList& damage, std::vector<std::pair<QString, int64_t>>& counts,
                        TStoreProblem& problem) = 0;
+    // Per table, the rows not yet pushed to a shared server.
+    virtual bool Unpushed(std::vector<std::pair<QString, int64_t>>& rows,
+                          TStoreProblem& problem) = 0;
 };
 
 // A console address as the store names it: six hex digits, upper case.
@@ -147,6 +151,28 @@ bool StoreBuilt();
 // Opens (creating when missing) the SQLite file at `path`. Null with the problem when it cannot
 // be used; a file made by a newer program opens read-only, with the problem saying so.
 std::unique_ptr<TRecordsStore> OpenSqliteStore(const QString& path, TStoreProblem& problem);
+// A shared store on a PostgreSQL server: `url` in libpq's URI form, without a password (libpq
+// reads it from PGPASSFILE or ~/.pgpass). The schema is made when the server has none.
+std::unique_ptr<TRecordsStore> OpenServerStore(const QString& url, TStoreProblem& problem);
+inline bool IsServerAddress(const QString& location) {
+    return location.startsWith(QLatin1String("postgresql://")) ||
+           location.startsWith(QLatin1String("postgres://"));
+}
+// A server's address or a SQLite file.
+std::unique_ptr<TRecordsStore> OpenStoreAt(const QString& location, TStoreProblem& problem);
+
+struct TPushCounts {
+    int64_t Sent = 0;    // rows the server did not hold
+    int64_t Already = 0; // rows it held already (another PC's, or an earlier push's)
+};
+// Copies to `server` what it lacks of the local store at `local` (a SQLite file): every row
+// not marked pushed, idempotent by the rows' identities. Rows are marked pushed only once the
+// server committed them; a failure leaves the rest unmarked for the next push. Both stores are
+// opened on this thread and closed before it returns. `cancel`, once true, ends a long push after
+// the batch under way (a failure, its batches so far kept and marked).
+bool PushToServer(const QString& local, const QString& server, TPushCounts& counts,
+                  TStoreProblem& problem, const std::atomic<bool>* cancel = nullptr);
+
 // The same on a connection the caller has added and configured (QSqlDatabase's connection
 // name); the store takes it over and removes it when it is destroyed.
 std::unique_ptr<TRecordsStore> OpenStoreOnConnection(const QString& connection,

@@ -24,3 +24,19 @@ std::unique_ptr<TRecordsStore> OpenStoreOnConnection(const QString&, TStoreProbl
     problem = NotBuilt();
     return nullptr;
 }
+
+std::unique_ptr<TRecordsStore> OpenServerStore(const QString&, TStoreProblem& problem) {
+    problem = NotBuilt();
+    return nullptr;
+}
+
+std::unique_ptr<TRecordsStore> OpenStoreAt(const QString&, TStoreProblem& problem) {
+    problem = NotBuilt();
+    return nullptr;
+}
+
+bool PushToServer(const QString&, const QString&, TPushCounts&, TStoreProblem& problem,
+                  const std::atomic<bool>*) {
+    problem = NotBuilt();
+    return false;
+}

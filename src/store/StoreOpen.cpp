@@ -75,12 +75,14 @@ TStoreProblem ProblemOf(const QSqlError& error, const QString& path) {
 }
 
 bool TSqlRun::Exec(const QString& sql, const QVariantList& values) {
-    if (Query.prepare(sql)) {
+    if (values.isEmpty()) {
+        if (Query.exec(sql)) return true;
+    } else if (Query.prepare(sql)) {
         for (int i = 0; i < values.size(); ++i)
             Query.bindValue(i, values[i]);
         if (Query.exec()) return true;
     }
-    Problem = ProblemOf(Query.lastError(), Path);
+    Problem = ProblemOf(Query.lastError(), Db);
     return false;
 }
 
@@ -98,6 +100,7 @@ TSqlStore::~TSqlStore() {
         if (db.isOpen()) db.close();
     }
     QSqlDatabase::removeDatabase(Connection);
+    SetStoreName(Connection, QString());
 }
 
 bool TSqlStore::IsSqlite() const {
@@ -137,9 +140,9 @@ std::unique_ptr<TRecordsStore> OpenStoreOnConnection(const QString& connection,
                                                      TStoreProblem& problem) {
     auto store = std::make_unique<TSqlStore>(connection, false);
     QSqlDatabase db = store->Db();
-    const QString path = db.databaseName();
+    const QString path = StoreName(db);
     if (!db.open()) {
-        problem = ProblemOf(db.lastError(), path);
+        problem = ProblemOf(db.lastError(), db);
         return nullptr;
     }
     int version = 0;
@@ -150,7 +153,7 @@ std::unique_ptr<TRecordsStore> OpenStoreOnConnection(const QString& connection,
             db.close();
             db.setConnectOptions(db.connectOptions() + QStringLiteral(";QSQLITE_OPEN_READONLY"));
             if (!db.open()) {
-                problem = ProblemOf(db.lastError(), path);
+                problem = ProblemOf(db.lastError(), db);
                 return nullptr;
             }
         }

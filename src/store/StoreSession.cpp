@@ -1,5 +1,7 @@
 #include "store/StoreSession.h"
 
+#include "store/StoreShare.h"
+
 #include "archive/ArchiveRecords.h"
 #include "base/Clock.h"
 #include "base/DataFolder.h"
@@ -15,9 +17,28 @@ std::unique_ptr<TRecordsStore> RecordsStore;
 
 namespace {
 
-std::function<void(const TStoreProblem&)> ProblemSink;
+std::function<void(const TStoreProblem&)> ProblemSink, ShareSink;
 QString OpenPath;
 TStoreProblem Reason;
+
+// Readings are pushed at most this often; reads and events at once.
+constexpr int64_t ShareReadingsEveryMs = 5 * 60 * 1000;
+
+struct TShare {
+    QString Local, Server; // empty when this run does not push
+    std::unique_ptr<TSharePusher> Pusher;
+    int64_t LastReadingsPush = INT64_MIN / 2; // steady ms
+} Share;
+
+void SharePush() {
+    if (Share.Server.isEmpty()) return;
+    if (!Share.Pusher)
+        Share.Pusher =
+            std::make_unique<TSharePusher>(Share.Local, Share.Server, [](const TStoreProblem& p) {
+                if (ShareSink) ShareSink(p);
+            });
+    Share.Pusher->Push();
+}
 
 // Readings wait this long at most before they are written together.
 constexpr int64_t ReadingsBatchMs = 3000;
@@ -75,10 +96,31 @@ QString ChosenStorePath(const TStoreChoice& choice) {
     return env.isEmpty() ? DefaultStorePath() : env;
 }
 
+QString ChosenShare(const TStoreChoice& choice) {
+    if (choice.Off) return QString();
+    return choice.Share.isEmpty() ? qEnvironmentVariable("HALVEX_SHARE") : choice.Share;
+}
+
 const char* StoreOptionHelp() {
-    return StoreBuilt() ? "Keep the records store in FILE (default: HALVEX_STORE, else "
+    return StoreBuilt() ? "Keep the records store in FILE, or on a PostgreSQL server at "
+                          "postgresql://USER@HOST:PORT/DB (default: HALVEX_STORE, else "
                           "$XDG_DATA_HOME/halvex/records.sqlite)."
                         : "Ignored: this build keeps no records store.";
+}
+
+const char* ShareOptionHelp() {
+    return StoreBuilt() ? "Push the records store to the department's PostgreSQL server at URL "
+                          "(postgresql://USER@HOST:PORT/DB; the password from PGPASSFILE or "
+                          "~/.pgpass; default: HALVEX_SHARE)."
+                        : "Ignored: this build keeps no records store.";
+}
+
+void SetShareSink(std::function<void(const TStoreProblem&)> sink) {
+    ShareSink = std::move(sink);
+}
+
+int ShareAttempts() {
+    return Share.Pusher ? Share.Pusher->Attempts() : 0;
 }
 
 void SetStoreProblemSink(std::function<void(const TStoreProblem&)> sink) {
@@ -99,16 +141,33 @@ bool OpenRunStore(const TStoreChoice& choice) {
         OpenSqliteStore(path, Reason);
         return true;
     }
-    RecordsStore = OpenSqliteStore(path, problem);
+    RecordsStore = OpenStoreAt(path, problem);
     Tell(problem); // also for a store that opened read-only
     Reason = problem;
     if (RecordsStore) OpenPath = path;
+    const QString server = ChosenShare(choice);
+    if (problem.Empty() && RecordsStore && !server.isEmpty()) {
+        if (IsServerAddress(path)) {
+            problem = {QStringLiteral("Хранилище записей уже на сервере %1: отправлять на %2 "
+                                      "нечего.")
+                           .arg(path, server),
+                       QStringLiteral("The records store is on the server %1 already: nothing "
+                                      "is pushed to %2.")
+                           .arg(path, server)};
+            Tell(problem);
+        } else {
+            Share.Local = path;
+            Share.Server = server;
+        }
+    }
     return problem.Empty();
 }
 
-void CloseRunStore() {
+void CloseRunStore(bool lastPush) {
     FlushReadings();
     RecordsStore.reset();
+    if (Share.Pusher) Share.Pusher->Stop(lastPush);
+    Share = {};
     OpenPath.clear();
 }
 
@@ -162,6 +221,7 @@ std::optional<TArchiveReadStored> StoreArchiveCopy(const TArchiveReadResult& res
         GiveUp(problem);
         return std::nullopt;
     }
+    if (result.Completed) SharePush();
     return stored;
 }
 
@@ -205,6 +265,10 @@ void FlushReadings() {
     }
     Pending.Readings.clear();
     Pending.Batteries.clear();
+    if (SteadyMilliseconds() - Share.LastReadingsPush >= ShareReadingsEveryMs) {
+        Share.LastReadingsPush = SteadyMilliseconds();
+        SharePush();
+    }
 }
 
 void StoreServiceEvent(const char* kind, bool ok, const QJsonObject& details) {
@@ -214,7 +278,10 @@ void StoreServiceEvent(const char* kind, bool ok, const QJsonObject& details) {
     const TServiceEvent event{
         NowSeconds(), QString::fromLatin1(kind), ok,
         QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact))};
-    if (RecordsStore && !RecordsStore->StoreEvent(LinkAddress(), event, problem)) GiveUp(problem);
+    if (RecordsStore && !RecordsStore->StoreEvent(LinkAddress(), event, problem))
+        GiveUp(problem);
+    else
+        SharePush();
 }
 
 void StoreClockEvent(bool ok, std::optional<int64_t> offset) {
@@ -253,6 +320,8 @@ void StoreConsoleAddressChange(const uint8_t current[3], const uint8_t next[3], 
     if (!RecordsStore->StoreEvent(number(current), event, problem) ||
         (ok && !RecordsStore->MoveDevice(number(current), number(next), event.PcTime, problem)))
         GiveUp(problem);
+    else
+        SharePush();
 }
 
 std::optional<int64_t> RecordsNotInStore(uint32_t deviceRecords) {

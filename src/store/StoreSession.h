@@ -12,8 +12,12 @@
 #include <optional>
 
 struct TStoreChoice {
-    bool Off = false; // --no-store
-    QString File;     // --store FILE
+    // A constructor, so that a choice without a shared server is written {off, file}.
+    TStoreChoice(bool off = false, QString file = {}, QString share = {})
+        : Off(off), File(std::move(file)), Share(std::move(share)) {}
+    bool Off;      // --no-store
+    QString File;  // --store FILE or URL
+    QString Share; // --share URL
 };
 
 // $XDG_DATA_HOME/halvex/records.sqlite (~/.local/share/halvex/ when unset).
@@ -22,17 +26,29 @@ QString DefaultStorePath();
 // --no-store.
 QString ChosenStorePath(const TStoreChoice& choice);
 
-// The help of --store for both programs: it says so when this build keeps no store.
+// The shared server this run pushes to: --share, else HALVEX_SHARE; empty with --no-store.
+QString ChosenShare(const TStoreChoice& choice);
+
+// The help of --store and --share for both programs: it says so when this build keeps no store.
 const char* StoreOptionHelp();
+const char* ShareOptionHelp();
 
 extern std::unique_ptr<TRecordsStore> RecordsStore;
 
 void SetStoreProblemSink(std::function<void(const TStoreProblem&)> sink);
 // Opens the chosen store; without one the run stores nothing. False after a problem was told.
+// With a shared server chosen, the store pushes to it after every complete archive read, every
+// service event and every few minutes of readings.
 bool OpenRunStore(const TStoreChoice& choice);
-// Writes the readings still waiting, then closes the store.
-void CloseRunStore();
-// The file of the run's store while it is open; empty without one.
+// Writes the readings still waiting, then closes the store. With `lastPush` a push still wanted
+// is made first (a command-line run), else it waits for the next run (the window).
+void CloseRunStore(bool lastPush = true);
+// Told on the pushing thread: a problem when pushing to the shared server starts failing, an
+// empty problem once it works again.
+void SetShareSink(std::function<void(const TStoreProblem&)> sink);
+// Pushes started, for the tests.
+int ShareAttempts();
+// Where the run's store is (a file or a server's address) while it is open; empty without one.
 QString RunStorePath();
 // Why the run has no store, in both languages: --no-store, a build without one, or the problem
 // that ended it.

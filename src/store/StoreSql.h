@@ -31,6 +31,22 @@ class TRowSink {
     // After the last row; false when the rows still waiting could not go in.
     virtual bool Finish() = 0;
 
+    // A value as Qt SQL read it from another store.
+    void Value(const QVariant& v) {
+        if (v.isNull()) return Null();
+        switch (v.typeId()) {
+        case QMetaType::Double:
+            return Real(v.toDouble());
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::ULongLong:
+            return Int(v.toLongLong());
+        default:
+            return Text(v.toString());
+        }
+    }
+
     template <class T> void Optional(const std::optional<T>& v) {
         if (!v) return Null();
         if constexpr (std::is_floating_point_v<T>)
@@ -64,13 +80,21 @@ class TSqlStore : public TRecordsStore {
     bool Events(std::vector<TStoredEvent>& out, TStoreProblem& problem) override;
     bool Check(QStringList& damage, std::vector<std::pair<QString, int64_t>>& counts,
                TStoreProblem& problem) override;
+    bool Unpushed(std::vector<std::pair<QString, int64_t>>& rows, TStoreProblem& problem) override;
 
     QSqlDatabase Db() const { return QSqlDatabase::database(Connection, false); }
     bool IsSqlite() const;
+    // On a shared server a reading, a battery reading or an event it holds already (the same
+    // moment, pushed by another PC or stored twice within a second) is not added again, rather
+    // than costing the batch; a PC's own SQLite store has no such identities.
+    const char* SkipsHeldRows() const { return IsSqlite() ? "" : " ON CONFLICT DO NOTHING"; }
 
     // Turns SQLite's direct path off (on by default where the connection is SQLite), so that the
     // portable path is tested on the same files.
     static void UseSqliteDirect(bool on);
+
+    // Runs `body` in one transaction; on any failure rolls back and fills `problem`.
+    template <class F> bool InTransaction(TStoreProblem& problem, F body);
 
   private:
     // SQLite's own statements under this connection, made on first use; null on other drivers.
@@ -85,9 +109,6 @@ class TSqlStore : public TRecordsStore {
     int64_t DeviceAt(uint32_t address, int64_t pcTime, TStoreProblem& problem);
     int64_t FindDevice(uint32_t address);
 
-    // Runs `body` in one transaction; on any failure rolls back and fills `problem`.
-    template <class F> bool InTransaction(TStoreProblem& problem, F body);
-
     QString Connection;
     bool IsReadOnly = false;
     std::map<uint32_t, int64_t> DeviceIds; // only valid inside a transaction that found them
@@ -98,15 +119,18 @@ class TSqlStore : public TRecordsStore {
 // A statement prepared, bound with `values` in order and run; a failure fills the problem.
 struct TSqlRun {
     TSqlRun(const QSqlDatabase& db, TStoreProblem& problem)
-        : Query(db), Problem(problem), Path(db.databaseName()) {
+        : Query(db), Problem(problem), Db(db), Path(db.databaseName()) {
         Query.setForwardOnly(true);
     }
+    // Without values the text runs as it is: a server would otherwise prepare it and run it
+    // in a second exchange.
     bool Exec(const QString& sql, const QVariantList& values = {});
     // The first column of the first row, or `none` when there is no row.
     QVariant Value(const QVariant& none = {});
     QSqlQuery Query;
     TStoreProblem& Problem;
-    QString Path;
+    QSqlDatabase Db;
+    QString Path; // the file, for SQLite's own messages
 };
 
 // One device's readings in a time span, oldest first (address, from, to bound in that order).
@@ -114,8 +138,20 @@ extern const char* const ReadingsSql;
 
 // The operator's message that the store at `path` cannot be used, and why.
 TStoreProblem StoreMessage(const QString& path, const QString& russian, const QString& english);
-// The operator's message for what the driver reported on the store at `path`.
+// The operator's message for what the driver reported on the SQLite store at `path`.
 TStoreProblem ProblemOf(const QSqlError& error, const QString& path);
+// The same for any connection of the store, SQLite or a server.
+TStoreProblem ProblemOf(const QSqlError& error, const QSqlDatabase& db);
+// How the store on `db` is named to the operator: a file's path, a server's address.
+QString StoreName(const QSqlDatabase& db);
+void SetStoreName(const QString& connection, const QString& name);
+
+// A value written into a statement's text (see StoreWrite.cpp for why).
+QString Literal(const QVariant& v);
+// Multi-row INSERTs of literal values into `table`, `tail` after each statement; `added`, when
+// given, counts the rows the database reports as inserted.
+std::unique_ptr<TRowSink> LiteralRows(TSqlRun& q, const char* table, const char* columns,
+                                      const QString& tail = QString(), int64_t* added = nullptr);
 
 // The Qt SQL "no value" for a column that may be null.
 template <class T> QVariant OrNull(const std::optional<T>& v) {
@@ -125,12 +161,12 @@ template <class T> QVariant OrNull(const std::optional<T>& v) {
 template <class F> bool TSqlStore::InTransaction(TStoreProblem& problem, F body) {
     QSqlDatabase db = Db();
     if (!db.transaction()) {
-        problem = ProblemOf(db.lastError(), db.databaseName());
+        problem = ProblemOf(db.lastError(), db);
         return false;
     }
     DeviceIds.clear();
     if (body(problem) && db.commit()) return true;
-    if (problem.Empty()) problem = ProblemOf(db.lastError(), db.databaseName());
+    if (problem.Empty()) problem = ProblemOf(db.lastError(), db);
     db.rollback();
     DeviceIds.clear();
     return false;

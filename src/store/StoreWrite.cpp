@@ -17,35 +17,14 @@ TStoreProblem ReadOnlyProblem() {
             QStringLiteral("The records store is open read-only.")};
 }
 
-// A value written into the statement's text. Bound values cost more than the rows they carry
-// here: the driver names and looks up every one of them, which made a read of 902 records a
-// matter of a tenth of a second. Texts are quoted with their quotes doubled; a number that is not
-// finite is no number to a database and goes in as NULL.
-QString Literal(const QVariant& v) {
-    if (v.isNull()) return QStringLiteral("NULL");
-    switch (v.typeId()) {
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        return std::isfinite(d) ? QString::number(d, 'g', 17) : QStringLiteral("NULL");
-    }
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return QString::number(v.toLongLong());
-    default:
-        return QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
-               QLatin1Char('\'');
-    }
-}
-
 // Multi-row INSERTs of literal values, a few hundred rows a statement: the portable path.
 class TLiteralRows : public TRowSink {
   public:
-    TLiteralRows(TSqlRun& q, const char* table, const char* columns, const char* tail)
+    TLiteralRows(TSqlRun& q, const char* table, const char* columns, const QString& tail,
+                 int64_t* added)
         : Q(q), Head(QStringLiteral("INSERT INTO %1 (%2) VALUES ")
                          .arg(QLatin1String(table), QLatin1String(columns))),
-          Tail(QLatin1String(tail)) {}
+          Tail(tail), Added(added) {}
     void Int(int64_t v) override { Add(QVariant::fromValue(v)); }
     void Real(double v) override { Add(v); }
     void Text(const QString& v) override { Add(v); }
@@ -59,7 +38,9 @@ class TLiteralRows : public TRowSink {
     bool Finish() override {
         if (Rows == 0) return true;
         Rows = 0;
-        return Q.Exec(std::exchange(Sql, QString()) + Tail);
+        if (!Q.Exec(std::exchange(Sql, QString()) + Tail)) return false;
+        if (Added) *Added += Q.Query.numRowsAffected();
+        return true;
     }
 
   private:
@@ -73,6 +54,7 @@ class TLiteralRows : public TRowSink {
     }
     TSqlRun& Q;
     const QString Head, Tail;
+    int64_t* Added;
     QString Sql;
     int Rows = 0, Values = 0; // rows waiting, values of the row begun
 };
@@ -129,11 +111,38 @@ struct TCopies {
 
 } // namespace
 
+// A value written into the statement's text. Bound values cost more than the rows they carry
+// here: the driver names and looks up every one of them, which made a read of 902 records a
+// matter of a tenth of a second. Texts are quoted with their quotes doubled; a number that is not
+// finite is no number to a database and goes in as NULL.
+QString Literal(const QVariant& v) {
+    if (v.isNull()) return QStringLiteral("NULL");
+    switch (v.typeId()) {
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        return std::isfinite(d) ? QString::number(d, 'g', 17) : QStringLiteral("NULL");
+    }
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+        return QString::number(v.toLongLong());
+    default:
+        return QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
+               QLatin1Char('\'');
+    }
+}
+
+std::unique_ptr<TRowSink> LiteralRows(TSqlRun& q, const char* table, const char* columns,
+                                      const QString& tail, int64_t* added) {
+    return std::make_unique<TLiteralRows>(q, table, columns, tail, added);
+}
+
 std::unique_ptr<TRowSink> TSqlStore::Rows(TSqlRun& q, const char* table, const char* columns,
                                           int count, const char* tail) {
     if (TSqliteDirect* direct = Direct())
         return direct->Rows(table, columns, count, tail, q.Problem);
-    return std::make_unique<TLiteralRows>(q, table, columns, tail);
+    return LiteralRows(q, table, columns, QLatin1String(tail));
 }
 
 int64_t TSqlStore::FindDevice(uint32_t address) {
@@ -291,7 +300,7 @@ bool TSqlStore::StoreReadings(uint32_t address, const std::vector<TReadingRow>& 
         auto rows = Rows(q, "reading",
                          "device_id, pc_time, pc_offset, device_time, dose_rate, dose, "
                          "uncertainty, status, accumulation",
-                         9);
+                         9, SkipsHeldRows());
         if (!rows) return false;
         for (const TReadingRow& r : readings) {
             rows->Int(device);
@@ -309,7 +318,7 @@ bool TSqlStore::StoreReadings(uint32_t address, const std::vector<TReadingRow>& 
         rows = Rows(q, "battery_reading",
                     "device_id, pc_time, pc_offset, module, temperature, current_ma, remaining, "
                     "condition_pct, charge_pct",
-                    9);
+                    9, SkipsHeldRows());
         if (!rows) return false;
         for (const TBatteryRow& b : batteries) {
             rows->Int(device);
@@ -334,7 +343,8 @@ bool TSqlStore::StoreEvent(uint32_t address, const TServiceEvent& event, TStoreP
         const int64_t device = DeviceAt(address, event.PcTime, p);
         if (!device ||
             !q.Exec(QStringLiteral("INSERT INTO service_event (device_id, pc_time, pc_offset, "
-                                   "kind, ok, details) VALUES (?, ?, ?, ?, ?, ?)"),
+                                   "kind, ok, details) VALUES (?, ?, ?, ?, ?, ?)") +
+                        QLatin1String(SkipsHeldRows()),
                     {QVariant::fromValue(device), QVariant::fromValue(event.PcTime),
                      int(LocalUtcOffset(event.PcTime)), event.Kind, event.Ok ? 1 : 0,
                      // A null text would go in as NULL and cost the event.

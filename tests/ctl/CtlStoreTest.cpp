@@ -6,10 +6,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <limits>
 
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "store/Store.h"
 #include "tests/ctl/CtlFixture.h"
 
 namespace {
@@ -113,6 +115,23 @@ TEST_F(CtlStore, ReadingsEventsLabelsAndAnAddressChangeKeepTheDevice) {
     EXPECT_EQ(events[1]["details"]["before"]["sound"].toString(), "on");
     EXPECT_EQ(events[1]["details"]["after"]["sound"].toString(), "off");
     EXPECT_EQ(events[2]["details"]["new"].toString(), "123456");
+}
+
+TEST_F(CtlStore, AReadingValueTheDeviceSentAsNoNumberIsAnEmptyCell) {
+    ASSERT_TRUE(Dir.isValid());
+    {
+        TStoreProblem problem;
+        auto store = OpenSqliteStore(Dir.path() + "/data/halvex/records.sqlite", problem);
+        ASSERT_TRUE(store) << problem.English.toStdString();
+        ASSERT_TRUE(store->StoreReadings(
+            0x123456, {{1000, 10, std::numeric_limits<double>::quiet_NaN(), 2.5, 7, 0x20, 60}}, {},
+            problem));
+    }
+    ASSERT_EQ(Run({"history", "readings", "--device", "123456", "--from", "0", "--to", "2000",
+                   "--csv", "-"}),
+              0)
+        << Err.toStdString();
+    EXPECT_TRUE(Out.contains(",00:00:10,,2.5,7,32,60\r\n")) << Out.toStdString();
 }
 
 TEST_F(CtlStore, AnEraseWithRecordsTheStoreLacksIsRefusedUnlessForced) {

@@ -8,6 +8,7 @@
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
 #include "store/StoreSession.h"
+#include "tests/support/Eventually.h"
 #include "tests/support/MainFormTest.h"
 #include "tests/support/QuietDevice.h"
 #include "tests/support/SimOpener.h"
@@ -132,4 +133,22 @@ TEST_F(ArchiveTabWithStore, TheEraseAsksFirstWhileTheStoreLacksRecords) {
     ASSERT_TRUE(RecordsStore->Check(damage, counts, problem));
     EXPECT_EQ(counts[2], (std::pair<QString, int64_t>{"archive_read", 2}));
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(ArchiveTabWithStore, AServerThatIsDownIsToldInThePortTooltipOnly) {
+    CloseRunStore();
+    const QString down = QStringLiteral("postgresql://halvex@/dept?host=%1/none").arg(dir.path());
+    ASSERT_TRUE(OpenRunStore({false, dir.filePath("records.sqlite"), down}));
+    Button4Click(*form);
+    EXPECT_EQ(StoredRecords(), 300);
+    // The read is kept here; the push goes on the pusher's thread and is told in the tooltip.
+    ASSERT_TRUE(Eventually([&] {
+        QApplication::processEvents();
+        return form->StatusBar1->Panel(3)->toolTip().contains("сервер недоступен");
+    })) << form->StatusBar1->Panel(3)->toolTip().toStdString();
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+    std::vector<std::pair<QString, int64_t>> unpushed;
+    TStoreProblem problem;
+    ASSERT_TRUE(RecordsStore->Unpushed(unpushed, problem));
+    EXPECT_EQ(unpushed[1], std::make_pair(QStringLiteral("archive_record"), int64_t(300)));
 }
