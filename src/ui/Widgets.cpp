@@ -211,7 +211,10 @@ void TStatusBar::PlacePanels() {
 
 void TStatusBar::SetPanelText(int panel, const QString& text) {
     if (panel < 0 || panel >= PanelCount()) return;
+    if (panels_[panel]->text() == text) return;
     panels_[panel]->setText(text);
+    // A tooltip tells more about the text it came with (the file just saved), not about the next.
+    panels_[panel]->setToolTip(QString());
 }
 
 QString TStatusBar::PanelText(int panel) const {

@@ -53,6 +53,7 @@ class TStatusBar : public QStatusBar {
     Q_OBJECT
   public:
     TStatusBar(QWidget* parent, const std::vector<int>& panelWidths);
+    // A new text drops the panel's tooltip, which belonged to the text before.
     void SetPanelText(int panel, const QString& text);
     QString PanelText(int panel) const;
     QLabel* Panel(int panel) const { return panels_.at(panel); }

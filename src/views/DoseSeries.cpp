@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -159,14 +160,32 @@ size_t TDoseSeries::MemoryBytes() const {
     return bytes;
 }
 
+// The offset in force when the local clock showed `wall` (local time read as UTC seconds). In the
+// hour that the clock repeats when summer time ends, two offsets fit; `beforeTheChange` picks the
+// summer one.
+static long OffsetAtWallTime(int64_t wall, bool beforeTheChange) {
+    const long earlier = LocalUtcOffset(wall - 43200), later = LocalUtcOffset(wall + 43200);
+    const bool earlierFits = LocalUtcOffset(wall - earlier) == earlier;
+    const bool laterFits = LocalUtcOffset(wall - later) == later;
+    if (earlierFits && laterFits && earlier != later)
+        return beforeTheChange ? std::max(earlier, later) : std::min(earlier, later);
+    return LocalUtcOffset(wall - LocalUtcOffset(wall));
+}
+
 std::string DoseSeriesCsv(const TDoseSeries& series) {
     std::string out = "time,dose_rate,unit\r\n";
-    for (size_t i = 0; i < series.Size(); ++i) {
-        // Chart times are whole seconds of local time counted in days; rounding undoes the
-        // division's last bit. The offset is the one in force at the point's moment: taken at
-        // the wall time read as UTC it can be off near a change, and at the moment it gives, not.
-        const int64_t wall = std::llround(ChartKey(series.X(i)));
-        const long east = LocalUtcOffset(wall - LocalUtcOffset(wall));
+    // Chart times are whole seconds of local time counted in days; rounding undoes the division's
+    // last bit. The points come in the order they were taken, so a point in a repeated hour lies
+    // before the clock went back exactly when a later point shows an earlier wall time.
+    const size_t n = series.Size();
+    std::vector<int64_t> walls(n), earliestAfter(n);
+    for (size_t i = 0; i < n; ++i)
+        walls[i] = std::llround(ChartKey(series.X(i)));
+    for (size_t i = n; i-- > 0;)
+        earliestAfter[i] = i + 1 < n ? std::min(walls[i + 1], earliestAfter[i + 1]) : INT64_MAX;
+    for (size_t i = 0; i < n; ++i) {
+        const int64_t wall = walls[i];
+        const long east = OffsetAtWallTime(wall, earliestAfter[i] < wall);
         char offset[32];
         std::snprintf(offset, sizeof offset, "%c%02ld:%02ld", east < 0 ? '-' : '+',
                       std::labs(east) / 3600, std::labs(east) % 3600 / 60);

@@ -134,6 +134,12 @@ TEST_F(WidgetsTest, StatusBarPanels) {
     bar.SetPanelText(4, QStringLiteral("ignored"));
     EXPECT_EQ(bar.PanelText(3), QStringLiteral("COM3"));
     EXPECT_EQ(bar.PanelText(4), QString());
+    // A panel's tooltip stays with its text: the same text again keeps it, another drops it.
+    bar.Panel(3)->setToolTip(QStringLiteral("/dev/ttyUSB0"));
+    bar.SetPanelText(3, QStringLiteral("COM3"));
+    EXPECT_EQ(bar.Panel(3)->toolTip(), QStringLiteral("/dev/ttyUSB0"));
+    bar.SetPanelText(3, QStringLiteral("COM4"));
+    EXPECT_EQ(bar.Panel(3)->toolTip(), QString());
     EXPECT_EQ(bar.Panel(1)->x(), 160);
     EXPECT_EQ(bar.Panel(2)->x(), 510);
     EXPECT_EQ(bar.Panel(3)->x(), 860);

@@ -182,4 +182,18 @@ TEST(DoseSeriesCsv, EveryPointAsTheChartShowsItWithTheOffset) {
     EXPECT_EQ(DoseSeriesCsv(TDoseSeries()), "time,dose_rate,unit\r\n");
 }
 
+// When summer time ends the clock shows 01:00-02:00 twice; the points of the first pass keep the
+// summer offset, those of the second the winter one, as the order they were taken in tells.
+TEST(DoseSeriesCsv, TheRepeatedAutumnHourKeepsEachPointsOwnOffset) {
+    TScopedTimeZone zone("EST5EDT,M3.2.0,M11.1.0");
+    const int64_t firstPass = 1730611800; // 2024-11-03 05:30 UTC, 01:30 summer time
+    TDoseSeries series;
+    for (int64_t t : {firstPass, firstPass + 2400, firstPass + 7200})
+        series.Append(ChartTime(t), 0.5f);
+    EXPECT_EQ(DoseSeriesCsv(series), "time,dose_rate,unit\r\n"
+                                     "2024-11-03T01:30:00-04:00,0.5,uSv/h\r\n"
+                                     "2024-11-03T01:10:00-05:00,0.5,uSv/h\r\n"
+                                     "2024-11-03T02:30:00-05:00,0.5,uSv/h\r\n");
+}
+
 } // namespace
