@@ -108,8 +108,10 @@ class TPush {
             if (reads) return PushReads(rows, added, p);
             TSqlRun s(Server.Db(), p);
             const QByteArray columns = QByteArray("device_id, ") + table.Columns;
-            auto sink = LiteralRows(s, table.Name, columns.constData(),
-                                    QStringLiteral(" ON CONFLICT DO NOTHING"), &added);
+            auto sink = CopyRows(s, table.Name, columns.constData(), &added);
+            if (!sink)
+                sink = LiteralRows(s, table.Name, columns.constData(),
+                                   QStringLiteral(" ON CONFLICT DO NOTHING"), &added);
             for (const QVariantList& row : rows) {
                 const int64_t device = ServerDevice(row[1].toLongLong(), p);
                 if (!device) return false;
@@ -312,6 +314,10 @@ bool PushToServer(const QString& local, const QString& server, TPushCounts& coun
     }
     auto& l = static_cast<TSqlStore&>(*from);
     auto& s = static_cast<TSqlStore&>(*to);
+    // The rows are read once, in order: a small page cache keeps the push's memory flat however
+    // many rows wait.
+    TStoreProblem ignored; // a bigger cache only costs memory
+    TSqlRun(l.Db(), ignored).Exec(QStringLiteral("PRAGMA cache_size = -2048"));
     if (TPush(l, s, counts, opened, cancel).Run()) return true;
     problem = Refused(server, opened);
     return false;

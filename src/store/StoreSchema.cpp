@@ -41,12 +41,13 @@ const char* const Migration1[] = {
     "dose_rate DOUBLE PRECISION NOT NULL, dose DOUBLE PRECISION NOT NULL, "
     "uncertainty DOUBLE PRECISION NOT NULL, status SMALLINT NOT NULL, "
     "accumulation BIGINT NOT NULL)",
-    "CREATE INDEX reading_by_device_time ON reading (device_id, pc_time)",
+    // On a server the row's identity (below) leads with the same columns and serves instead.
+    "sqlite:CREATE INDEX reading_by_device_time ON reading (device_id, pc_time)",
     "CREATE TABLE battery_reading (id @KEY, device_id BIGINT NOT NULL REFERENCES device (id), "
     "pc_time BIGINT NOT NULL, pc_offset INTEGER NOT NULL, module SMALLINT NOT NULL, "
     "temperature DOUBLE PRECISION NOT NULL, current_ma DOUBLE PRECISION NOT NULL, "
     "remaining BIGINT NOT NULL, condition_pct SMALLINT NOT NULL, charge_pct SMALLINT NOT NULL)",
-    "CREATE INDEX battery_reading_by_device_time ON battery_reading (device_id, pc_time)",
+    "sqlite:CREATE INDEX battery_reading_by_device_time ON battery_reading (device_id, pc_time)",
     "CREATE TABLE service_event (id @KEY, device_id BIGINT NOT NULL REFERENCES device (id), "
     "pc_time BIGINT NOT NULL, pc_offset INTEGER NOT NULL, kind VARCHAR(16) NOT NULL, "
     "ok SMALLINT NOT NULL, details TEXT NOT NULL)",
@@ -119,12 +120,16 @@ bool DropNotNullInPlace(TSqlRun& q) {
     return false;
 }
 
-// A statement marked "server:" is not for SQLite, which takes its own way in code.
+// A statement marked "server:" is not for SQLite, which takes its own way in code; one marked
+// "sqlite:" only for SQLite.
 bool RunsOn(QString& statement, bool sqlite) {
-    const QLatin1String mark("server:");
-    if (!statement.startsWith(mark)) return true;
-    statement.remove(0, mark.size());
-    return !sqlite;
+    for (const auto& [mark, on] : {std::pair(QLatin1String("server:"), !sqlite),
+                                   std::pair(QLatin1String("sqlite:"), sqlite)})
+        if (statement.startsWith(mark)) {
+            statement.remove(0, mark.size());
+            return on;
+        }
+    return true;
 }
 
 } // namespace

@@ -6,8 +6,10 @@
 
 #include <QHash>
 #include <QMutex>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QUuid>
+#include <cmath>
 #include <libpq-fe.h>
 
 namespace {
@@ -138,4 +140,115 @@ std::unique_ptr<TRecordsStore> OpenServerStore(const QString& url, TStoreProblem
 std::unique_ptr<TRecordsStore> OpenStoreAt(const QString& location, TStoreProblem& problem) {
     return IsServerAddress(location) ? OpenServerStore(location, problem)
                                      : OpenSqliteStore(location, problem);
+}
+
+namespace {
+
+// Rows through COPY into a temporary table of the session, then into `table` in one INSERT that
+// skips what the server holds: the server parses a line of COPY for a fraction of what a row of
+// an INSERT costs it. COPY is libpq's own, on the connection Qt SQL opened, inside its
+// transaction.
+class TCopyRows : public TRowSink {
+  public:
+    TCopyRows(TSqlRun& s, PGconn* connection, const char* table, const char* columns,
+              int64_t* added)
+        : S(s), Connection(connection), Table(QLatin1String(table)),
+          Columns(QLatin1String(columns)), Added(added) {}
+    void Int(int64_t v) override { Field(QByteArray::number(qlonglong(v))); }
+    void Real(double v) override {
+        if (!std::isfinite(v)) return Null();
+        Field(QByteArray::number(v, 'g', 17));
+    }
+    void Text(const QString& v) override { Utf8(v.toUtf8()); }
+    void Utf8(const QByteArray& v) override {
+        QByteArray text = v;
+        text.replace('\\', "\\\\").replace('\t', "\\t").replace('\n', "\\n").replace('\r', "\\r");
+        Field(text);
+    }
+    void Null() override { Field("\\N"); }
+    bool EndRow() override {
+        Data += '\n';
+        Begun = false;
+        ++Rows;
+        return Data.size() < (1 << 20) || Send();
+    }
+    bool Finish() override {
+        if (Rows == 0) return true;
+        if (!Send()) return false;
+        if (PQputCopyEnd(Connection, nullptr) != 1) return Failed(nullptr);
+        bool ok = true;
+        while (PGresult* result = PQgetResult(Connection)) {
+            if (ok && PQresultStatus(result) != PGRES_COMMAND_OK) ok = Failed(result);
+            PQclear(result);
+        }
+        if (!ok) return false;
+        if (!S.Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %2 FROM pg_temp.push_%1 ON "
+                                   "CONFLICT DO NOTHING")
+                        .arg(Table, Columns)))
+            return false;
+        if (Added) *Added += S.Query.numRowsAffected();
+        return S.Exec(QStringLiteral("TRUNCATE pg_temp.push_%1").arg(Table));
+    }
+
+  private:
+    void Field(const QByteArray& text) {
+        if (Begun) Data += '\t';
+        Begun = true;
+        Data += text;
+    }
+    // The rows so far to the server, the COPY begun with the first of them.
+    bool Send() {
+        if (!Copying) {
+            // Quiet: the table made by an earlier batch of the session is no news.
+            if (!S.Exec(QStringLiteral("SET LOCAL client_min_messages = warning")) ||
+                !S.Exec(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS push_%1 AS SELECT %2 "
+                                       "FROM %1 WITH NO DATA")
+                            .arg(Table, Columns)))
+                return false;
+            PGresult* result =
+                PQexec(Connection, QStringLiteral("COPY pg_temp.push_%1 (%2) FROM STDIN")
+                                       .arg(Table, Columns)
+                                       .toUtf8()
+                                       .constData());
+            const bool ok = PQresultStatus(result) == PGRES_COPY_IN;
+            if (!ok) Failed(result);
+            PQclear(result);
+            if (!ok) return false;
+            Copying = true;
+        }
+        if (PQputCopyData(Connection, Data.constData(), int(Data.size())) != 1)
+            return Failed(nullptr);
+        Data.clear();
+        return true;
+    }
+    bool Failed(const PGresult* result) {
+        const char* code = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+        S.Problem =
+            ProblemOf(QSqlError(QString(),
+                                QString::fromUtf8(result ? PQresultErrorMessage(result)
+                                                         : PQerrorMessage(Connection)),
+                                QSqlError::StatementError, QString::fromLatin1(code ? code : "")),
+                      S.Db);
+        return false;
+    }
+    TSqlRun& S;
+    PGconn* Connection;
+    const QString Table, Columns;
+    int64_t* Added;
+    QByteArray Data;
+    bool Begun = false, Copying = false;
+    int64_t Rows = 0;
+};
+
+} // namespace
+
+std::unique_ptr<TRowSink> CopyRows(TSqlRun& s, const char* table, const char* columns,
+                                   int64_t* added) {
+    const QVariant handle = s.Db.driver()->handle();
+    // The driver names libpq's connection by its struct's name.
+    if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)
+        return nullptr;
+    PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
+    if (!connection) return nullptr;
+    return std::make_unique<TCopyRows>(s, connection, table, columns, added);
 }

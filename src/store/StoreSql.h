@@ -148,6 +148,10 @@ void SetStoreName(const QString& connection, const QString& name);
 
 // A value written into a statement's text (see StoreWrite.cpp for why).
 QString Literal(const QVariant& v);
+// Rows into `table` on a PostgreSQL server through COPY, skipping those it holds (counted in
+// `added` as for LiteralRows); null when `s` is no PostgreSQL connection.
+std::unique_ptr<TRowSink> CopyRows(TSqlRun& s, const char* table, const char* columns,
+                                   int64_t* added);
 // Multi-row INSERTs of literal values into `table`, `tail` after each statement; `added`, when
 // given, counts the rows the database reports as inserted.
 std::unique_ptr<TRowSink> LiteralRows(TSqlRun& q, const char* table, const char* columns,
