@@ -9,6 +9,7 @@
 #include "base/Language.h"
 #include "connection/ConnectionWiring.h"
 #include "connection/PortState.h"
+#include "history/HistoryView.h"
 #include "link/ObjectRequests.h"
 #include "settings/SettingsWiring.h"
 #include "store/StoreSession.h"
@@ -36,6 +37,7 @@ void WireMainWindow(TForm1& form) {
     ConnectArchiveHandlers(form);
     ConnectViewHandlers(form);
     ConnectAlarmHandlers(form);
+    ConnectHistoryHandlers(form);
 
     // Tests create and destroy main windows; a request after that must not reach a dead one.
     SetStatusSink(LanguageSink([bar = QPointer<TStatusBar>(form.StatusBar1)](const QString& text) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <qcustomplot.h>
 
+#include "app/ScreenshotsHistory.h"
 #include "app/Wiring.h"
 #include "archive/ArchivePageView.h"
 #include "archive/ArchiveView.h"
@@ -410,6 +411,7 @@ int main(int argc, char** argv) {
     Form6->hide();
     ok &= SaveConnected(dir);
     ok &= SaveArchive(dir);
+    ok &= SaveHistory(dir, Save, PictureNow);
     std::fflush(stdout);
     return ok ? 0 : 1;
 }

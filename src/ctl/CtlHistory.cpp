@@ -8,7 +8,7 @@
 #include <QJsonObject>
 #include <cmath>
 
-#include "archive/ArchiveExport.h"
+#include "history/HistoryModel.h"
 #include "store/StoreSession.h"
 
 namespace {
@@ -108,11 +108,6 @@ int TCtl::HistoryRecords() {
     std::vector<TStoredRecord> stored;
     TStoreProblem problem;
     if (!RecordsStore->Records(filter, stored, problem)) return StoreFailed(problem);
-    std::vector<TExportRecord> records;
-    records.reserve(stored.size());
-    for (const TStoredRecord& s : stored)
-        records.push_back({DecodeRecordBytes(s.Bytes.data(), s.Slot), s.Page,
-                           s.Device.toStdString(), s.UtcOffset});
     int status = ExitOk;
     const std::pair<const QString*, TExportFormat> outputs[] = {
         {&Options.CsvFile, TExportFormat::Csv},
@@ -123,7 +118,7 @@ int TCtl::HistoryRecords() {
     for (const auto& [path, format] : outputs) {
         if (path->isEmpty()) continue;
         int skipped = 0;
-        const std::string content = ExportFile(format, records, true, skipped);
+        const std::string content = ExportStoredRecords(format, stored, skipped);
         if (skipped > 0)
             PrintError(QStringLiteral("%1 records with coordinates left out of %2: impossible "
                                       "date or coordinates")

@@ -83,6 +83,8 @@ struct TStoredDevice {
     int64_t Records = 0;
     std::optional<int64_t> LastCompleteRead; // PC time
     std::optional<int64_t> LastClockOffset;
+    // The battery condition (percent) last stored: [0] detection unit, [1] console unit.
+    std::optional<int> BatteryCondition[2];
 };
 
 struct TStoredRecord {

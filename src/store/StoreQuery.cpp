@@ -47,7 +47,11 @@ bool TSqlStore::Devices(std::vector<TStoredDevice>& out, TStoreProblem& problem)
             "(SELECT MAX(r.pc_time) FROM archive_read r WHERE r.device_id = d.id AND "
             "r.complete = 1), "
             "(SELECT e.details FROM service_event e WHERE e.device_id = d.id AND e.kind = 'clock' "
-            "ORDER BY e.pc_time DESC, e.id DESC LIMIT 1) FROM device d ORDER BY d.id")))
+            "ORDER BY e.pc_time DESC, e.id DESC LIMIT 1), "
+            "(SELECT b.condition_pct FROM battery_reading b WHERE b.device_id = d.id AND "
+            "b.module = 1 ORDER BY b.pc_time DESC, b.id DESC LIMIT 1), "
+            "(SELECT b.condition_pct FROM battery_reading b WHERE b.device_id = d.id AND "
+            "b.module = 2 ORDER BY b.pc_time DESC, b.id DESC LIMIT 1) FROM device d ORDER BY d.id")))
         return false;
     while (q.Query.next()) {
         TStoredDevice d;
@@ -62,6 +66,8 @@ bool TSqlStore::Devices(std::vector<TStoredDevice>& out, TStoreProblem& problem)
             QJsonDocument::fromJson(q.Query.value(7).toString().toUtf8()).object();
         if (clock.contains(QLatin1String("offset")))
             d.LastClockOffset = clock.value(QLatin1String("offset")).toInteger();
+        for (int m = 0; m < 2; ++m)
+            if (!q.Query.value(8 + m).isNull()) d.BatteryCondition[m] = q.Query.value(8 + m).toInt();
         out.push_back(d);
     }
     if (!q.Exec(QStringLiteral("SELECT device_id, address FROM device_address ORDER BY since, id")))

@@ -19,6 +19,8 @@ std::unique_ptr<TRecordsStore> RecordsStore;
 namespace {
 
 std::function<void(const TStoreProblem&)> ProblemSink, ShareSink;
+QString OpenPath;
+TStoreProblem Reason;
 
 // Readings are pushed at most this often; reads and events at once.
 constexpr int64_t ShareReadingsEveryMs = 5 * 60 * 1000;
@@ -58,6 +60,7 @@ void Tell(const TStoreProblem& problem) {
 // The store failed: told once, and the run goes on without it.
 void GiveUp(const TStoreProblem& problem) {
     Tell(problem);
+    Reason = problem;
     RecordsStore.reset();
     Pending.Readings.clear();
     Pending.Batteries.clear();
@@ -142,13 +145,21 @@ void SetStoreProblemSink(std::function<void(const TStoreProblem&)> sink) {
 bool OpenRunStore(const TStoreChoice& choice) {
     CloseRunStore();
     const QString path = ChosenStorePath(choice);
-    if (path.isEmpty()) return true;
-    // A build without the store says so only when a store was asked for by name.
-    if (!StoreBuilt() && choice.File.isEmpty() && qEnvironmentVariable("HALVEX_STORE").isEmpty())
-        return true;
     TStoreProblem problem;
+    if (path.isEmpty()) {
+        Reason = {QStringLiteral("Хранилище записей отключено в этом запуске (--no-store)."),
+                  QStringLiteral("The records store is off in this run (--no-store).")};
+        return true;
+    }
+    // A build without the store says so only when a store was asked for by name.
+    if (!StoreBuilt() && choice.File.isEmpty() && qEnvironmentVariable("HALVEX_STORE").isEmpty()) {
+        OpenSqliteStore(path, Reason);
+        return true;
+    }
     RecordsStore = OpenStoreAt(path, problem);
     Tell(problem); // also for a store that opened read-only
+    Reason = problem;
+    if (RecordsStore) OpenPath = path;
     const QString server = ChosenShare(choice);
     if (problem.Empty() && RecordsStore && !server.isEmpty()) {
         if (IsServerAddress(path)) {
@@ -172,6 +183,17 @@ void CloseRunStore(bool lastPush) {
     RecordsStore.reset();
     if (Share.Pusher) Share.Pusher->Stop(lastPush);
     Share = {};
+    OpenPath.clear();
+}
+
+QString RunStorePath() {
+    return RecordsStore ? OpenPath : QString();
+}
+
+TStoreProblem NoStoreReason() {
+    if (!Reason.Empty()) return Reason;
+    return {QStringLiteral("Хранилище записей не открыто."),
+            QStringLiteral("No records store is open.")};
 }
 
 uint32_t LinkAddress() {

@@ -53,6 +53,11 @@ void CloseRunStore(bool lastPush = true);
 void SetShareSink(std::function<void(const TStoreProblem&)> sink);
 // Pushes started, for the tests.
 int ShareAttempts();
+// Where the run's store is (a file or a server's address) while it is open; empty without one.
+QString RunStorePath();
+// Why the run has no store, in both languages: --no-store, a build without one, or the problem
+// that ended it.
+TStoreProblem NoStoreReason();
 
 // The console address the link talks to, as one number.
 uint32_t LinkAddress();

@@ -58,6 +58,9 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     N5->setObjectName(QStringLiteral("N5"));
     N1 = MainMenu1->addMenu(QStringLiteral("Вид"));
     N1->setObjectName(QStringLiteral("N1"));
+    History1 = N1->addAction(QStringLiteral("История…"));
+    History1->setObjectName(QStringLiteral("History1"));
+    History1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_H));
     Language1 = N1->addMenu(QStringLiteral("Язык/Language"));
     Language1->setObjectName(QStringLiteral("Language1"));
     N4 = Language1->addAction(QStringLiteral("Русский"));

@@ -40,6 +40,7 @@ class TForm1 : public QMainWindow {
     QMenu* N2;
     QAction* N5;
     QMenu* N1;
+    QAction* History1; // the history window over the records store (Ctrl+H)
     QMenu* Language1;
     QAction* N4;
     QAction* English1;
@@ -127,6 +128,10 @@ class TForm1 : public QMainWindow {
     TForm2* ConnectDialog = nullptr;
     TAboutForm* About[2] = {};
     TSplashForm* Splash[2] = {};
+
+  signals:
+    // After ApplyLanguage: the windows this one opens follow at once.
+    void LanguageApplied();
 
   protected:
     void closeEvent(QCloseEvent* event) override;

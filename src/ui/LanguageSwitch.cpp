@@ -27,6 +27,7 @@ const std::vector<TCaptionRow> RussianCaptions = {
     {TCaptionKind::Caption, "N2", "Связь", 0, 0},
     {TCaptionKind::Caption, "N5", "Установить", 0, 0},
     {TCaptionKind::Caption, "N1", "Вид", 0, 0},
+    {TCaptionKind::Caption, "History1", "История…", 0, 0},
     {TCaptionKind::Caption, "Language1", "Язык", 0, 0},
     {TCaptionKind::Caption, "AlarmNotifications1", "Оповещения", 0, 0},
     {TCaptionKind::Caption, "N3", "Справка", 0, 0},
@@ -97,6 +98,7 @@ const std::vector<TCaptionRow> EnglishCaptions = {
     {TCaptionKind::Caption, "N2", "Connection", 0, 0},
     {TCaptionKind::Caption, "N5", "Establish", 0, 0},
     {TCaptionKind::Caption, "N1", "View", 0, 0},
+    {TCaptionKind::Caption, "History1", "History…", 0, 0},
     {TCaptionKind::Caption, "Language1", "Language", 0, 0},
     {TCaptionKind::Caption, "AlarmNotifications1", "Alarm notifications", 0, 0},
     {TCaptionKind::Caption, "N3", "Help", 0, 0},
@@ -224,6 +226,7 @@ void ApplyLanguage(TForm1& form, uint8_t index) {
         form.N4->setChecked(index == 0);
         form.English1->setChecked(index == 1);
     }
+    emit form.LanguageApplied();
 }
 
 QString LanguageFilePath() {

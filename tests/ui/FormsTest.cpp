@@ -209,7 +209,8 @@ TEST_F(FormsTest, WindowShellMenuTimersAndStatusBar) {
     EXPECT_EQ(bar[2]->menu(), Form1->N3);
     EXPECT_EQ(Form1->N2->actions(), QList<QAction*>{Form1->N5});
     EXPECT_EQ(Form1->N1->actions(),
-              (QList<QAction*>{Form1->Language1->menuAction(), Form1->AlarmNotifications1}));
+              (QList<QAction*>{Form1->History1, Form1->Language1->menuAction(),
+                                Form1->AlarmNotifications1}));
     EXPECT_TRUE(Form1->AlarmNotifications1->isCheckable());
     EXPECT_EQ(Form1->Language1->actions(), (QList<QAction*>{Form1->N4, Form1->English1}));
     EXPECT_EQ(Form1->N3->actions(), QList<QAction*>{Form1->N8});

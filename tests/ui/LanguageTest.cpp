@@ -105,7 +105,7 @@ class LanguageTest : public ::testing::Test {
 
 TEST_F(LanguageTest, TablesCoverTheSameControlsInTheSameOrder) {
     ASSERT_EQ(RussianCaptions.size(), EnglishCaptions.size());
-    EXPECT_EQ(RussianCaptions.size(), 67u);
+    EXPECT_EQ(RussianCaptions.size(), 68u);
     for (size_t i = 0; i < RussianCaptions.size(); ++i) {
         EXPECT_STREQ(RussianCaptions[i].control, EnglishCaptions[i].control);
         EXPECT_EQ(RussianCaptions[i].kind, EnglishCaptions[i].kind);

@@ -1,0 +1,283 @@
+#include "history/HistoryState.h"
+
+#include <QEvent>
+#include <QTimer>
+#include <cmath>
+#include <qcustomplot.h>
+
+#include "archive/ArchiveText.h"
+#include "base/Clock.h"
+#include "base/Language.h"
+#include "ui/ChartExplorer.h"
+#include "ui/ContextMenu.h"
+#include "ui/HistoryForm.h"
+#include "views/LiveFormat.h"
+
+QString KindText(MeasurementKind kind) {
+    switch (kind) {
+    case MeasurementKind::DoseRate:
+        return MenuText("МЭД", "Dose rate");
+    case MeasurementKind::Activity:
+        return MenuText("Объёмная активность", "Volume activity");
+    case MeasurementKind::BetaFlux:
+        return MenuText("Поток бета", "Beta flux");
+    case MeasurementKind::AlphaFlux:
+        return MenuText("Поток альфа", "Alpha flux");
+    }
+    return QString();
+}
+
+QString UnitText(MeasurementKind kind) {
+    switch (kind) {
+    case MeasurementKind::DoseRate:
+        return MenuText("мкЗв/ч", "uSv/h");
+    case MeasurementKind::Activity:
+        return MenuText("Бк/г", "Bq/g");
+    case MeasurementKind::BetaFlux:
+    case MeasurementKind::AlphaFlux:
+        return MenuText("1/(мин·см²)", "1/(min·cm²)");
+    }
+    return QString();
+}
+
+QString RecordTimeText(const DecodedRecord& r) {
+    auto two = [](int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); };
+    return QStringLiteral("%1.%2.%3 %4:%5:%6")
+        .arg(two(r.Day), two(r.Month), QString::number(r.Year), two(r.Hours), two(r.Minutes),
+             two(r.Seconds));
+}
+
+namespace {
+
+const QColor KindColours[4] = {QColor(0, 0, 200), QColor(0, 128, 0), QColor(200, 100, 0),
+                               QColor(150, 0, 150)};
+constexpr int MapBins = 24;
+
+void StandardTimeLabels(QCPAxis* axis) {
+    // Chart keys are the local clock's time written as if it were UTC.
+    if (auto ticker = axis->ticker().dynamicCast<QCPAxisTickerDateTime>())
+        ticker->setDateTimeSpec(Qt::UTC);
+}
+
+void ShowNow(QCustomPlot* chart) {
+    const double now = ChartKey(ChartTime(NowSeconds()));
+    chart->xAxis->setRange(now - 86400, now);
+}
+
+// The map's axes for its points on the plot as it is laid out now.
+void PlaceMap(THistoryState& s) {
+    QCustomPlot* chart = s.Form.MapChart;
+    const QRect r = chart->axisRect()->rect();
+    const TMapExtent e =
+        MapExtent(s.Points, r.width() > 50 ? r.width() : 600, r.height() > 50 ? r.height() : 400);
+    chart->xAxis->setRange(e.LonMin, e.LonMax);
+    chart->yAxis->setRange(e.LatMin, e.LatMax);
+}
+
+QString MapTip(const THistoryState& s, const QPoint& pos) {
+    const QCustomPlot* chart = s.Form.MapChart;
+    double best = 12; // pixels
+    const TMapPoint* nearest = nullptr;
+    for (const TMapPoint& p : s.Points) {
+        const double d = std::hypot(chart->xAxis->coordToPixel(p.Longitude) - pos.x(),
+                                    chart->yAxis->coordToPixel(p.Latitude) - pos.y());
+        if (d < best) {
+            best = d;
+            nearest = &p;
+        }
+    }
+    if (!nearest) return QString();
+    const DecodedRecord& r = s.Records[nearest->Record].Export.Record;
+    return RecordTimeText(r) + QLatin1Char('\n') + KindText(r.Kind) + QStringLiteral(": ") +
+           ArchiveValueText(double(float(r.Value))).trimmed() + QLatin1Char(' ') +
+           UnitText(r.Kind) + QLatin1Char('\n') +
+           QStringLiteral("%1°, %2°")
+               .arg(QString::number(r.Latitude, 'f', 5), QString::number(r.Longitude, 'f', 5));
+}
+
+// Places the map again when its size changes.
+class TMapSizeWatch : public QObject {
+  public:
+    explicit TMapSizeWatch(THistoryState& s) : QObject(&s), s_(s) {
+        s.Form.MapChart->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            QTimer::singleShot(0, this, [this] {
+                s_.Form.MapChart->replot(); // lays the axis rect out for the new size
+                PlaceMap(s_);
+                s_.Form.MapChart->replot(QCustomPlot::rpQueuedReplot);
+            });
+        return false;
+    }
+
+  private:
+    THistoryState& s_;
+};
+
+} // namespace
+
+void DrawRecordsChart(THistoryState& s) {
+    QCustomPlot* chart = s.Form.RecordsChart;
+    chart->clearGraphs();
+    QCPAxisRect* rect = chart->axisRect();
+    for (QCPAxis* axis : rect->axes())
+        if (axis != chart->xAxis && axis != chart->yAxis && axis != chart->xAxis2 &&
+            axis != chart->yAxis2)
+            rect->removeAxis(axis);
+    chart->yAxis->setLabel(QString());
+    chart->yAxis2->setVisible(false);
+    for (size_t i = 0; i < s.Statistics.size(); ++i) {
+        const TKindStatistics& k = s.Statistics[i];
+        // Each kind its own value axis: its unit is not the others'.
+        QCPAxis* axis = i == 0   ? chart->yAxis
+                        : i == 1 ? chart->yAxis2
+                                 : rect->addAxis(i % 2 ? QCPAxis::atRight : QCPAxis::atLeft);
+        const QColor colour = KindColours[int(k.Kind) & 3];
+        axis->setVisible(true);
+        axis->setTickLabels(true);
+        axis->setLabel(KindText(k.Kind) + QStringLiteral(", ") + UnitText(k.Kind));
+        axis->setLabelColor(colour);
+        axis->setTickLabelColor(colour);
+        axis->setLabelFont(chart->xAxis->labelFont());
+        axis->setTickLabelFont(chart->xAxis->tickLabelFont());
+        axis->setRange(0, k.Maximum > 0 ? k.Maximum * 8 / 7 : 1);
+        QCPGraph* graph = chart->addGraph(chart->xAxis, axis);
+        graph->setLineStyle(QCPGraph::lsNone);
+        graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, colour, colour, 5));
+        QVector<double> keys, values;
+        for (const THistoryRecord& h : s.Records)
+            if (h.Export.Record.Kind == k.Kind && h.Key) {
+                keys << double(*h.Key);
+                values << double(float(h.Export.Record.Value));
+            }
+        graph->setData(keys, values, true);
+    }
+    EndExploring(chart);
+    bool found = false;
+    const QCPRange keys = chart->graphCount() ? chart->graph(0)->getKeyRange(found) : QCPRange();
+    if (chart->graphCount()) {
+        chart->xAxis->rescale();
+        if (chart->xAxis->range().size() < 2)
+            chart->xAxis->setRange(keys.center(), 120, Qt::AlignCenter);
+    } else {
+        ShowNow(chart);
+    }
+    StandardTimeLabels(chart->xAxis);
+    chart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void DrawReadingsChart(THistoryState& s, bool automaticView) {
+    QCustomPlot* chart = s.Form.ReadingsChart;
+    const TDoseSeries& series = *s.Readings;
+    if (automaticView) EndExploring(chart);
+    const bool explored = ChartExplored(chart);
+    StandardTimeLabels(chart->xAxis);
+    if (series.Empty()) {
+        s.Form.ReadingsGraph->data()->clear();
+        ShowNow(chart);
+        chart->yAxis->setRange(0, 1);
+        chart->replot(QCustomPlot::rpQueuedReplot);
+        return;
+    }
+    size_t first = 0, end = series.Size();
+    if (explored) {
+        // The points in view and one beyond either edge, so that the line reaches it.
+        const QCPRange range = chart->xAxis->range();
+        const auto shown = series.IndexRange(range.lower, range.upper, ChartKey);
+        first = shown.first > 0 ? shown.first - 1 : 0;
+        end = std::min(series.Size(), shown.second + 1);
+    }
+    const int width = chart->axisRect()->width();
+    std::vector<TDosePoint> envelope;
+    series.Envelope(width > 50 ? width : 800, first, end, envelope);
+    QVector<double> keys(int(envelope.size())), values(int(envelope.size()));
+    for (size_t i = 0; i < envelope.size(); ++i) {
+        keys[int(i)] = ChartKey(envelope[i].X);
+        values[int(i)] = envelope[i].Y;
+    }
+    s.Form.ReadingsGraph->setData(keys, values, series.Ordered());
+    if (!explored) {
+        const double a = ChartKey(series.MinX()), b = ChartKey(series.MaxX());
+        chart->xAxis->setRange(b > a ? a : a - 1, b > a ? b : b + 1);
+        const float top = series.MaxY();
+        chart->yAxis->setRange(0, top > 0 ? DoseAxisMax(top) : 1);
+    }
+    chart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void DrawMap(THistoryState& s) {
+    QCustomPlot* chart = s.Form.MapChart;
+    chart->clearGraphs();
+    double low = INFINITY, high = -INFINITY;
+    for (const TMapPoint& p : s.Points)
+        if (p.DoseRate) {
+            low = std::min(low, *p.DoseRate);
+            high = std::max(high, *p.DoseRate);
+        }
+    const bool rates = low <= high;
+    const QCPRange range(rates ? low : 0, rates && high > low ? high : (rates ? low : 0) + 1);
+    s.Form.MapScale->setDataRange(range);
+    s.Form.MapScale->setVisible(rates);
+    // A graph per colour step, and one in grey for the kinds that are no dose rate.
+    QCPColorGradient gradient = s.Form.MapScale->gradient();
+    std::vector<QCPGraph*> bins;
+    for (int b = 0; b <= MapBins; ++b) {
+        const QColor colour = b == MapBins
+                                  ? QColor(128, 128, 128)
+                                  : QColor::fromRgb(gradient.color(
+                                        range.lower + range.size() * b / (MapBins - 1), range));
+        QCPGraph* graph = chart->addGraph();
+        graph->setLineStyle(QCPGraph::lsNone);
+        graph->setScatterStyle(
+            QCPScatterStyle(QCPScatterStyle::ssDisc, colour.darker(130), colour, 7));
+        bins.push_back(graph);
+    }
+    bool others = false;
+    for (const TMapPoint& p : s.Points) {
+        others |= !p.DoseRate;
+        int b = MapBins;
+        if (p.DoseRate)
+            b = std::clamp(
+                int(std::lround((*p.DoseRate - range.lower) / range.size() * (MapBins - 1))), 0,
+                MapBins - 1);
+        bins[size_t(b)]->addData(p.Longitude, p.Latitude);
+    }
+    auto* note = chart->findChild<QCPItemText*>(QStringLiteral("OtherKinds"));
+    if (!note) {
+        note = new QCPItemText(chart);
+        note->setObjectName(QStringLiteral("OtherKinds"));
+        note->position->setType(QCPItemPosition::ptAxisRectRatio);
+        note->position->setCoords(0.01, 0.01);
+        note->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+        note->setColor(QColor(100, 100, 100));
+        note->setFont(chart->xAxis->tickLabelFont());
+    }
+    note->setText(MenuText("серые — другие величины", "grey: other kinds"));
+    note->setVisible(others);
+    PlaceMap(s);
+    chart->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void PrepareHistoryCharts(THistoryState& s) {
+    THistoryForm& f = s.Form;
+    MakeExplorable(f.RecordsChart, {});
+    TChartExploring readings;
+    readings.AutomaticView = [&s] { DrawReadingsChart(s, true); };
+    readings.ViewMoved = [&s] { DrawReadingsChart(s, false); };
+    MakeExplorable(f.ReadingsChart, readings);
+    TChartExploring map;
+    map.Zoom = false;
+    map.Tip = [&s](const QPoint& pos) { return MapTip(s, pos); };
+    MakeExplorable(f.MapChart, map);
+    new TMapSizeWatch(s);
+    for (QCustomPlot* chart : {f.RecordsChart, f.ReadingsChart, f.MapChart})
+        SetContextMenu(chart, [chart] {
+            return std::vector<TMenuEntry>{{SavePngText(), [chart] { SaveWidgetPng(chart); }}};
+        });
+    DrawRecordsChart(s);
+    DrawReadingsChart(s, true);
+    DrawMap(s);
+}

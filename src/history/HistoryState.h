@@ -1,0 +1,53 @@
+#pragma once
+// What the history window holds between the store's answers; shared by its handler files.
+#include "history/HistoryModel.h"
+#include "history/HistoryQueries.h"
+#include "views/DoseSeries.h"
+
+#include <QObject>
+#include <atomic>
+#include <memory>
+
+class THistoryForm;
+
+class THistoryState : public QObject {
+  public:
+    THistoryState(THistoryForm& form, const QString& storePath);
+    THistoryForm& Form;
+    THistoryQueries Queries;
+    std::vector<TStoredDevice> Devices;
+    QString Device; // the chosen device's store name ("03C8FD")
+    THistoryPeriod Period;
+    std::optional<int> Kind;
+    std::vector<TStoredRecord> Stored; // what the export writes
+    std::vector<THistoryRecord> Records;
+    std::vector<TKindStatistics> Statistics;
+    std::vector<TMapPoint> Points;
+    std::vector<TStoredEvent> Events; // of the device and period
+    std::shared_ptr<TDoseSeries> Readings = std::make_shared<TDoseSeries>();
+    // Raised by every new question about the device and period; an answer to an older one is
+    // dropped, and a readings load in progress for it stops.
+    std::shared_ptr<std::atomic<int>> Asked = std::make_shared<std::atomic<int>>(0);
+    int Waiting = 0;       // questions not yet answered
+    QString ExportNote;    // after an export that left records out
+    TStoreProblem Problem; // the last answer's, shown in the status line
+};
+
+THistoryState* StateOf(const THistoryForm& form);
+
+// HistoryTables.cpp: the four tables from the state, in the operator's language.
+void FillDevices(THistoryState& state);
+void FillRecords(THistoryState& state);
+void FillEvents(THistoryState& state);
+
+// HistoryCharts.cpp: the three charts from the state, their tooltips and PNG menus.
+void PrepareHistoryCharts(THistoryState& state);
+void DrawRecordsChart(THistoryState& state);
+void DrawReadingsChart(THistoryState& state, bool automaticView);
+void DrawMap(THistoryState& state);
+// Kind and unit texts in the operator's language.
+QString KindText(MeasurementKind kind);
+QString UnitText(MeasurementKind kind);
+QString LocalTimeText(int64_t utcSeconds);
+// A record's own date and time fields, "15.06.2026 10:00:00".
+QString RecordTimeText(const DecodedRecord& record);
