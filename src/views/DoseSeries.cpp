@@ -162,14 +162,17 @@ size_t TDoseSeries::MemoryBytes() const {
 
 // The offset in force when the local clock showed `wall` (local time read as UTC seconds). In the
 // hour that the clock repeats when summer time ends, two offsets fit; `beforeTheChange` picks the
-// summer one.
+// summer one. Away from a change the offsets a day either side agree, and that is the answer: the
+// common case costs two lookups, as a point's CSV line is written for every point of a week.
 static long OffsetAtWallTime(int64_t wall, bool beforeTheChange) {
-    const long earlier = LocalUtcOffset(wall - 43200), later = LocalUtcOffset(wall + 43200);
+    const long earlier = LocalUtcOffset(wall - 86400), later = LocalUtcOffset(wall + 86400);
+    if (earlier == later) return earlier;
     const bool earlierFits = LocalUtcOffset(wall - earlier) == earlier;
     const bool laterFits = LocalUtcOffset(wall - later) == later;
-    if (earlierFits && laterFits && earlier != later)
+    if (earlierFits && laterFits)
         return beforeTheChange ? std::max(earlier, later) : std::min(earlier, later);
-    return LocalUtcOffset(wall - LocalUtcOffset(wall));
+    if (earlierFits != laterFits) return earlierFits ? earlier : later;
+    return LocalUtcOffset(wall - LocalUtcOffset(wall)); // a wall time the clock skipped
 }
 
 std::string DoseSeriesCsv(const TDoseSeries& series) {
