@@ -1,13 +1,15 @@
 // The history window against a month of readings at one a second (2 592 000 rows) and 100
 // complete reads of 902 records. Run by hand:
 //   build/bench/bench_history [readings]        (default 2592000)
-// 1. The biggest questions on their own: the month's readings read into the chart's series a day
-//    at a time, and every record of the device (median of 5).
+// 1. The biggest questions on their own: the month's readings read a day at a time, whole and as
+//    times and dose rates only; read into the chart's series on one connection and in two halves
+//    at once over two (as the window reads them); every record of the device (median of 3).
 // 2. The window opened with "All": the time until every answer is drawn, and the longest the
 //    main thread's event loop was held up meanwhile (what the operator would feel as a freeze).
 // 3. The readings chart drawn from the loaded month (the envelope and the replot, median of 11).
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -61,7 +63,8 @@ void Fill(const QString& path, int64_t rows) {
 void Queries(const QString& path, int64_t rows) {
     TStoreProblem problem;
     auto store = OpenSqliteStore(path, problem);
-    std::vector<double> rowsOnly, readings, cpu, records;
+    std::vector<double> rowsOnly, ratesOnly, readings, halves, cpu, records;
+    std::vector<TRatePoint> rates;
     TDoseSeries series;
     std::vector<TStoredRecord> stored;
     std::vector<TReadingRow> day;
@@ -73,23 +76,46 @@ void Queries(const QString& path, int64_t rows) {
             store->Readings(Address, from, from + 86400, day, problem);
         rowsOnly.push_back(Ms(Clock::now() - t0));
         t0 = Clock::now();
+        for (int64_t from = Start; from < Start + rows; from += 86400)
+            store->DoseRates(Address, from, from + 86400, rates, problem);
+        ratesOnly.push_back(Ms(Clock::now() - t0));
+        t0 = Clock::now();
         const std::clock_t c0 = std::clock();
         LoadReadings(*store, Address, Start, Start + rows, series, problem);
         readings.push_back(Ms(Clock::now() - t0));
         // On a machine shared with other work the wall time says little; the processor time
-        // this thread took does not depend on what else runs.
+        // this process took does not depend on what else runs.
         cpu.push_back(double(std::clock() - c0) * 1000 / CLOCKS_PER_SEC);
+        t0 = Clock::now();
+        LoadReadings(*store, Address, Start, Start + rows, series, problem, {},
+                     [&path](TStoreProblem& p) { return OpenSqliteStore(path, p); });
+        halves.push_back(Ms(Clock::now() - t0));
         t0 = Clock::now();
         store->Records(all, stored, problem);
         records.push_back(Ms(Clock::now() - t0));
     }
-    std::printf("readings of the month read a day at a time, rows only: median %.0f ms\n",
-                Median(rowsOnly));
+    std::printf("readings of the month read a day at a time, rows only: median %.0f ms; "
+                "times and dose rates only: median %.0f ms\n",
+                Median(rowsOnly), Median(ratesOnly));
     std::printf("readings of the month (%zu points) into the series: median %.0f ms "
                 "(processor time %.0f ms)\n",
                 series.Size(), Median(readings), Median(cpu));
+    std::printf("the same in two halves at once over two connections: median %.0f ms\n",
+                Median(halves));
     std::printf("every record of the device (%zu): median %.0f ms\n", stored.size(),
                 Median(records));
+}
+
+// Runs the event loop, asleep between events as the program's is, until the window has every
+// answer: a loop spinning on processEvents() would take a processor from the window's readers.
+void WaitForAnswers(THistoryForm& window) {
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (!HistoryBusy(window)) loop.quit();
+    });
+    check.start(1);
+    loop.exec();
 }
 
 void Window(const QString& path) {
@@ -100,8 +126,7 @@ void Window(const QString& path) {
     form.Timer2->stop();
     History1Click(form);
     THistoryForm* window = HistoryWindow(form);
-    while (HistoryBusy(*window))
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    WaitForAnswers(*window);
 
     // The longest time between two turns of the event loop while the window loads everything.
     QElapsedTimer total, turn;
@@ -112,8 +137,7 @@ void Window(const QString& path) {
     total.start();
     turn.start();
     window->AllButton->click();
-    while (HistoryBusy(*window))
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    WaitForAnswers(*window);
     window->ReadingsChart->replot();
     const qint64 loaded = total.elapsed();
     beat.stop();

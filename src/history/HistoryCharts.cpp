@@ -9,6 +9,7 @@
 #include "base/Clock.h"
 #include "base/Language.h"
 #include "ui/ChartExplorer.h"
+#include "ui/FormParts.h"
 #include "ui/ContextMenu.h"
 #include "ui/HistoryForm.h"
 #include "views/LiveFormat.h"
@@ -191,14 +192,16 @@ void DrawReadingsChart(THistoryState& s, bool automaticView) {
         end = std::min(series.Size(), shown.second + 1);
     }
     const int width = chart->axisRect()->width();
+    const int columns = width > 50 ? width : 800;
     std::vector<TDosePoint> envelope;
-    series.Envelope(width > 50 ? width : 800, first, end, envelope);
+    series.Envelope(columns, first, end, envelope);
     QVector<double> keys(int(envelope.size())), values(int(envelope.size()));
     for (size_t i = 0; i < envelope.size(); ++i) {
         keys[int(i)] = ChartKey(envelope[i].X);
         values[int(i)] = envelope[i].Y;
     }
     s.Form.ReadingsGraph->setData(keys, values, series.Ordered());
+    MarkPoints(s.Form.ReadingsGraph, series.AllPoints(columns, first, end));
     if (!explored) {
         const double a = ChartKey(series.MinX()), b = ChartKey(series.MaxX());
         chart->xAxis->setRange(b > a ? a : a - 1, b > a ? b : b + 1);

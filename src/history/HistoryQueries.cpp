@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
+#include <QThread>
 #include <algorithm>
 #include <cmath>
 
@@ -23,6 +24,10 @@ THistoryQueries::~THistoryQueries() {
         worker_, [this] { store_.reset(); }, Qt::BlockingQueuedConnection);
     thread_.quit();
     thread_.wait();
+}
+
+TOpenStore THistoryQueries::Another() const {
+    return [path = path_](TStoreProblem& problem) { return OpenStoreAt(path, problem); };
 }
 
 void THistoryQueries::Ask(TJob job, QObject* receiver,
@@ -51,14 +56,16 @@ void THistoryQueries::Ask(TJob job, QObject* receiver,
         Qt::QueuedConnection);
 }
 
-bool LoadReadings(TRecordsStore& store, uint32_t address, int64_t from, int64_t to,
-                  TDoseSeries& series, TStoreProblem& problem, const std::function<bool()>& stop) {
-    series.Clear();
-    std::vector<TReadingRow> rows;
+// The readings of [from, to) appended to `series`, a day at a time.
+static bool LoadSpan(TRecordsStore& store, uint32_t address, int64_t from, int64_t to,
+                     TDoseSeries& series, TStoreProblem& problem,
+                     const std::function<bool()>& stop) {
+    std::vector<TRatePoint> rows;
     const int64_t day = 86400;
     for (int64_t start = from; start < to; start += day) {
         if (stop && stop()) return true;
-        if (!store.Readings(address, start, std::min(to, start + day), rows, problem)) return false;
+        if (!store.DoseRates(address, start, std::min(to, start + day), rows, problem))
+            return false;
         if (rows.empty()) continue;
         // A chart time costs a time-zone lookup, more than all else a reading costs here. Within
         // one day whose first and last readings have the same offset from UTC the offset does
@@ -67,9 +74,44 @@ bool LoadReadings(TRecordsStore& store, uint32_t address, int64_t from, int64_t 
         const double base = ChartTime(t0);
         const bool sameOffset = std::abs((ChartTime(rows.back().PcTime) - base) * 86400 -
                                          double(rows.back().PcTime - t0)) < 0.5;
-        for (const TReadingRow& r : rows)
+        for (const TRatePoint& r : rows)
             series.Append(sameOffset ? base + double(r.PcTime - t0) / 86400 : ChartTime(r.PcTime),
                           float(r.DoseRate));
     }
+    return true;
+}
+
+bool LoadReadings(TRecordsStore& store, uint32_t address, int64_t from, int64_t to,
+                  TDoseSeries& series, TStoreProblem& problem, const std::function<bool()>& stop,
+                  const TOpenStore& another) {
+    series.Clear();
+    const int64_t day = 86400;
+    const int64_t days = to > from ? (to - from + day - 1) / day : 0;
+    if (!another || days < 2) return LoadSpan(store, address, from, to, series, problem, stop);
+    // SQLite's cost per row, not the disk, sets the pace of a long span: its later half is read
+    // at the same time over a second connection, on a thread of its own that also closes it.
+    const int64_t middle = from + days / 2 * day;
+    TDoseSeries later;
+    TStoreProblem laterProblem;
+    bool opened = false, laterOk = false;
+    std::unique_ptr<QThread> helper(QThread::create([&] {
+        TStoreProblem ignored; // without a second connection the first reads it all
+        if (std::unique_ptr<TRecordsStore> second = another(ignored)) {
+            opened = true;
+            laterOk = LoadSpan(*second, address, middle, to, later, laterProblem, stop);
+        }
+    }));
+    helper->start(QThread::LowPriority);
+    const bool ok = LoadSpan(store, address, from, middle, series, problem, stop);
+    helper->wait();
+    if (!ok) return false;
+    if (!opened) return LoadSpan(store, address, middle, to, series, problem, stop);
+    if (!laterOk) {
+        problem = laterProblem;
+        return false;
+    }
+    // Appended again rather than joined, so that the gap rule sees the seam as any other pair.
+    for (size_t i = 0; i < later.Size(); ++i)
+        series.Append(later.X(i), later.Y(i));
     return true;
 }

@@ -12,6 +12,8 @@
 
 class TDoseSeries;
 
+using TOpenStore = std::function<std::unique_ptr<TRecordsStore>(TStoreProblem& problem)>;
+
 class THistoryQueries {
   public:
     explicit THistoryQueries(QString storePath);
@@ -25,6 +27,8 @@ class THistoryQueries {
     // that thread) is gone by then.
     using TJob = std::function<void(TRecordsStore* store, TStoreProblem& problem)>;
     void Ask(TJob job, QObject* receiver, std::function<void(const TStoreProblem&)> done);
+    // Opens one more connection to the same store, for a job that reads on two threads.
+    TOpenStore Another() const;
 
   private:
     QThread thread_;
@@ -35,7 +39,9 @@ class THistoryQueries {
 
 // The device's dose-rate readings of [from, to) into `series` (chart times, the live chart's
 // gap rule), read a day at a time so that no month of rows is held at once. Stops early, true,
-// when `stop` says so.
+// when `stop` says so. With `another`, a span of two days or more is read in two halves at
+// once, the later over the second connection it opens (on a thread of its own, which may call
+// `stop` too).
 bool LoadReadings(TRecordsStore& store, uint32_t address, int64_t from, int64_t to,
                   TDoseSeries& series, TStoreProblem& problem,
-                  const std::function<bool()>& stop = {});
+                  const std::function<bool()>& stop = {}, const TOpenStore& another = {});

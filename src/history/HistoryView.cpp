@@ -117,11 +117,11 @@ void AskData(THistoryState& s) {
     auto series = std::make_shared<TDoseSeries>();
     const auto span = ReadingSpan(s.Period, *device);
     s.Queries.Ask(
-        [series, span, a = *address, flag = s.Asked, asked](TRecordsStore* store,
-                                                            TStoreProblem& problem) {
+        [series, span, a = *address, flag = s.Asked, asked,
+         another = s.Queries.Another()](TRecordsStore* store, TStoreProblem& problem) {
             if (store)
                 LoadReadings(*store, a, span.first, span.second, *series, problem,
-                             [&] { return *flag != asked; });
+                             [&] { return *flag != asked; }, another);
         },
         &s,
         [&s, series, asked](const TStoreProblem& problem) {

@@ -59,6 +59,12 @@ struct TReadingRow {
     int64_t Accumulation = 0; // seconds
 };
 
+// A reading's time and dose rate only: what a chart of its readings needs.
+struct TRatePoint {
+    int64_t PcTime = 0;
+    double DoseRate = 0; // uSv/h, NotMeasured when the device sent no number
+};
+
 struct TBatteryRow {
     int64_t PcTime = 0;
     int Module = 0; // 1 detection unit, 2 console unit
@@ -134,6 +140,10 @@ class TRecordsStore {
                          TStoreProblem& problem) = 0;
     virtual bool Readings(uint32_t address, int64_t from, int64_t to, std::vector<TReadingRow>& out,
                           TStoreProblem& problem) = 0;
+    // The same readings' times and dose rates: a month of them at a second each is read in
+    // about half the time whole readings take.
+    virtual bool DoseRates(uint32_t address, int64_t from, int64_t to, std::vector<TRatePoint>& out,
+                           TStoreProblem& problem) = 0;
     virtual bool Events(std::vector<TStoredEvent>& out, TStoreProblem& problem) = 0;
     // The integrity check's verdict (empty when sound) and the row count of every table.
     virtual bool Check(QStringList& damage, std::vector<std::pair<QString, int64_t>>& counts,

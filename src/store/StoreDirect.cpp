@@ -178,9 +178,10 @@ std::unique_ptr<TRowSink> TSqliteDirect::Rows(const char* table, const char* col
         problem);
 }
 
-bool TSqliteDirect::Readings(const QString& address, int64_t from, int64_t to,
-                             std::vector<TReadingRow>& out, TStoreProblem& problem) {
-    sqlite3_stmt* select = Statement(ReadingsSql, problem);
+template <class F>
+bool TSqliteDirect::Span(const char* sql, const QString& address, int64_t from, int64_t to,
+                         TStoreProblem& problem, F row) {
+    sqlite3_stmt* select = Statement(sql, problem);
     if (!select) return false;
     const QByteArray hex = address.toUtf8();
     if (sqlite3_bind_text(select, 1, hex.constData(), int(hex.size()), SQLITE_TRANSIENT) !=
@@ -189,7 +190,17 @@ bool TSqliteDirect::Readings(const QString& address, int64_t from, int64_t to,
         sqlite3_bind_int64(select, 3, to) != SQLITE_OK)
         return Fail(problem);
     int step;
-    while ((step = sqlite3_step(select)) == SQLITE_ROW) {
+    while ((step = sqlite3_step(select)) == SQLITE_ROW)
+        row(select);
+    const bool ok = step == SQLITE_DONE;
+    // Reset at once: a statement left stepping would hold the read open on the file.
+    sqlite3_reset(select);
+    return ok || Fail(problem);
+}
+
+bool TSqliteDirect::Readings(const QString& address, int64_t from, int64_t to,
+                             std::vector<TReadingRow>& out, TStoreProblem& problem) {
+    return Span(ReadingsSql, address, from, to, problem, [&out](sqlite3_stmt* select) {
         TReadingRow& r = out.emplace_back();
         r.PcTime = sqlite3_column_int64(select, 0);
         r.DeviceTime = sqlite3_column_int(select, 1);
@@ -199,9 +210,12 @@ bool TSqliteDirect::Readings(const QString& address, int64_t from, int64_t to,
         r.Uncertainty = Measured(select, 4);
         r.Status = sqlite3_column_int(select, 5);
         r.Accumulation = sqlite3_column_int64(select, 6);
-    }
-    const bool ok = step == SQLITE_DONE;
-    // Reset at once: a statement left stepping would hold the read open on the file.
-    sqlite3_reset(select);
-    return ok || Fail(problem);
+    });
+}
+
+bool TSqliteDirect::DoseRates(const QString& address, int64_t from, int64_t to,
+                              std::vector<TRatePoint>& out, TStoreProblem& problem) {
+    return Span(DoseRatesSql, address, from, to, problem, [&out](sqlite3_stmt* select) {
+        out.push_back({sqlite3_column_int64(select, 0), Measured(select, 1)});
+    });
 }

@@ -24,12 +24,18 @@ class TSqliteDirect {
                                    const char* tail, TStoreProblem& problem);
     bool Readings(const QString& address, int64_t from, int64_t to, std::vector<TReadingRow>& out,
                   TStoreProblem& problem);
+    bool DoseRates(const QString& address, int64_t from, int64_t to, std::vector<TRatePoint>& out,
+                   TStoreProblem& problem);
 
   private:
     friend class TDirectRows;
     // The statement for `sql`, prepared on first use and reset for the next; null on failure.
     sqlite3_stmt* Statement(const std::string& sql, TStoreProblem& problem);
     bool Fail(TStoreProblem& problem) const;
+    // Runs `sql` for one device's time span and hands each row to `row`.
+    template <class F>
+    bool Span(const char* sql, const QString& address, int64_t from, int64_t to,
+              TStoreProblem& problem, F row);
 
     sqlite3* Handle;
     QString Path;

@@ -122,10 +122,14 @@ bool TSqlStore::Records(const TRecordFilter& filter, std::vector<TStoredRecord>&
     return true;
 }
 
-const char* const ReadingsSql =
-    "SELECT r.pc_time, r.device_time, r.dose_rate, r.dose, r.uncertainty, r.status, "
-    "r.accumulation FROM reading r JOIN device d ON d.id = r.device_id WHERE d.address = ? AND "
-    "r.pc_time >= ? AND r.pc_time < ? ORDER BY r.pc_time, r.id";
+// The device's readings in [from, to), oldest first; two within one second in the order stored.
+#define READINGS_OF_DEVICE                                                                         \
+    " FROM reading r JOIN device d ON d.id = r.device_id WHERE d.address = ? AND r.pc_time >= ? " \
+    "AND r.pc_time < ? ORDER BY r.pc_time, r.id"
+const char* const ReadingsSql = "SELECT r.pc_time, r.device_time, r.dose_rate, r.dose, "
+                                "r.uncertainty, r.status, r.accumulation" READINGS_OF_DEVICE;
+const char* const DoseRatesSql = "SELECT r.pc_time, r.dose_rate" READINGS_OF_DEVICE;
+#undef READINGS_OF_DEVICE
 
 bool TSqlStore::Readings(uint32_t address, int64_t from, int64_t to, std::vector<TReadingRow>& out,
                          TStoreProblem& problem) {
@@ -147,6 +151,20 @@ bool TSqlStore::Readings(uint32_t address, int64_t from, int64_t to, std::vector
         r.Accumulation = q.Query.value(6).toLongLong();
         out.push_back(r);
     }
+    return true;
+}
+
+bool TSqlStore::DoseRates(uint32_t address, int64_t from, int64_t to, std::vector<TRatePoint>& out,
+                          TStoreProblem& problem) {
+    out.clear();
+    if (TSqliteDirect* direct = Direct())
+        return direct->DoseRates(AddressHex(address), from, to, out, problem);
+    TSqlRun q(Db(), problem);
+    if (!q.Exec(QString::fromLatin1(DoseRatesSql),
+                {AddressHex(address), QVariant::fromValue(from), QVariant::fromValue(to)}))
+        return false;
+    while (q.Query.next())
+        out.push_back({q.Query.value(0).toLongLong(), Measured(q.Query.value(1))});
     return true;
 }
 

@@ -77,6 +77,8 @@ class TSqlStore : public TRecordsStore {
                  TStoreProblem& problem) override;
     bool Readings(uint32_t address, int64_t from, int64_t to, std::vector<TReadingRow>& out,
                   TStoreProblem& problem) override;
+    bool DoseRates(uint32_t address, int64_t from, int64_t to, std::vector<TRatePoint>& out,
+                   TStoreProblem& problem) override;
     bool Events(std::vector<TStoredEvent>& out, TStoreProblem& problem) override;
     bool Check(QStringList& damage, std::vector<std::pair<QString, int64_t>>& counts,
                TStoreProblem& problem) override;
@@ -133,8 +135,10 @@ struct TSqlRun {
     QString Path; // the file, for SQLite's own messages
 };
 
-// One device's readings in a time span, oldest first (address, from, to bound in that order).
+// One device's readings in a time span, oldest first (address, from, to bound in that order):
+// whole, and their times and dose rates only.
 extern const char* const ReadingsSql;
+extern const char* const DoseRatesSql;
 
 // The operator's message that the store at `path` cannot be used, and why.
 TStoreProblem StoreMessage(const QString& path, const QString& russian, const QString& english);

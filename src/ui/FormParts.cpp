@@ -85,8 +85,15 @@ QCPGraph* AddPointLine(QCustomPlot* chart, const QColor& color) {
     QCPGraph* graph = chart->addGraph();
     graph->setPen(QPen(color));
     graph->setLineStyle(QCPGraph::lsLine);
-    graph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCircle, color, color, 2));
+    MarkPoints(graph, true);
     return graph;
+}
+
+void MarkPoints(QCPGraph* graph, bool marks) {
+    const QColor color = graph->pen().color();
+    graph->setScatterStyle(marks ? QCPScatterStyle(QCPScatterStyle::ssCircle, color, color, 2)
+                                 : QCPScatterStyle(QCPScatterStyle::ssNone));
+    graph->setAntialiased(marks);
 }
 
 TStringGrid* MakeGrid(QWidget* parent, const char* name, int x, int y, int w, int h, int cols,

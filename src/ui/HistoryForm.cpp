@@ -33,6 +33,10 @@ QTableView* MakeTable(QWidget* parent, const char* name, TTextTable*& model) {
     view->verticalHeader()->setDefaultSectionSize(20);
     view->verticalHeader()->setVisible(false);
     view->horizontalHeader()->setStretchLastSection(true);
+    // Columns fit the rows in view and a hundred around them: every row of a column has the same
+    // form, and measuring a thousand rows' texts (the toolkit's default) held the window up for
+    // 50 ms whenever a long list of records came in.
+    view->horizontalHeader()->setResizeContentsPrecision(100);
     view->setWordWrap(false);
     return view;
 }

@@ -30,16 +30,19 @@ void TDoseSeries::Append(double x, float y) {
     xs_.push_back(x);
     ys_.push_back(y);
     sum_ += y;
+    // A bucket that already held points and keeps its bounds leaves every bucket above it as it
+    // was too, since each of those holds it whole: most points stop at the first level or two.
     for (size_t k = 0; k < levels_.size(); ++k) {
         std::vector<TBucket>& level = levels_[k];
         const size_t bucket = index >> (FirstStoredLevel + k);
         if (bucket == level.size()) {
             level.push_back({y, y});
-        } else {
-            TBucket& b = level[bucket];
-            b.Min = std::min(b.Min, y);
-            b.Max = std::max(b.Max, y);
+            continue;
         }
+        TBucket& b = level[bucket];
+        if (y >= b.Min && y <= b.Max) break;
+        b.Min = std::min(b.Min, y);
+        b.Max = std::max(b.Max, y);
     }
 }
 
@@ -65,7 +68,12 @@ float TDoseSeries::MinY() const {
 }
 
 bool TDoseSeries::AllPoints(int columns) const {
-    return columns < 1 || xs_.size() <= 2 * size_t(columns);
+    return AllPoints(columns, 0, xs_.size());
+}
+
+bool TDoseSeries::AllPoints(int columns, size_t first, size_t end) const {
+    end = std::min(end, xs_.size());
+    return columns < 1 || first >= end || end - first <= 2 * size_t(columns);
 }
 
 bool TDoseSeries::StartsRun(size_t index) const {
@@ -102,7 +110,7 @@ void TDoseSeries::Envelope(int columns, size_t first, size_t end,
         const double previous = out.empty() ? xs_[index] : out.back().X;
         out.push_back({(previous + xs_[index]) / 2, std::nan("")});
     };
-    if (columns < 1 || n <= 2 * size_t(columns)) {
+    if (AllPoints(columns, first, end)) {
         out.reserve(n + 8);
         for (size_t i = first; i < end; ++i) {
             breakBefore(i);
@@ -145,7 +153,10 @@ void TDoseSeries::Envelope(int columns, size_t first, size_t end,
         // A gap anywhere in the group before this one parts the two strokes.
         const size_t at = firstBucket << level;
         if (g > 0) breakBefore(at);
+        // Strokes go up and down in turn: the line from one to the next then runs along the
+        // band's edge instead of across it, and draws half the pixels.
         const double x = xs_[at];
+        if (g % 2) std::swap(lo, hi);
         out.push_back({x, lo});
         out.push_back({x, hi});
     }

@@ -47,11 +47,13 @@ class TDoseSeries {
 
     // The points to draw in at most about `columns` columns: every point while there are at most
     // 2 * columns of them, otherwise `columns` groups of consecutive points of nearly equal
-    // length, each as its minimum and then its maximum at the time of its first point: a
-    // vertical stroke per column, as a dense line draws anyway.
+    // length, each as its minimum and maximum at the time of its first point (the maximum first
+    // in every second group): a vertical stroke per column, as a dense line draws anyway.
     void Envelope(int columns, std::vector<TDosePoint>& out) const;
-    // True when Envelope(columns) hands every point as it is.
+    // True when Envelope(columns) hands every point as it is; the second, Envelope(columns,
+    // first, end).
     bool AllPoints(int columns) const;
+    bool AllPoints(int columns, size_t first, size_t end) const;
     // The same for the points [first, end) only: what a zoomed chart shows. Breaks between runs
     // are points with a NaN value half way across the gap.
     void Envelope(int columns, size_t first, size_t end, std::vector<TDosePoint>& out) const;

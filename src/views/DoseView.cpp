@@ -10,6 +10,7 @@
 #include "link/ObjectRequests.h"
 #include "store/StoreSession.h"
 #include "ui/ChartExplorer.h"
+#include "ui/FormParts.h"
 #include "ui/Forms.h"
 #include "views/DoseSeries.h"
 #include "views/LiveFormat.h"
@@ -155,6 +156,7 @@ void RefreshDoseChart(TForm1& form) {
         }
         points->setData(keys, values, DoseSeries.Ordered());
         GraphHoldsAllPoints = !explored && DoseSeries.AllPoints(columns);
+        MarkPoints(points, DoseSeries.AllPoints(columns, first, end));
     }
     GraphPointCount = n;
     FillAverageLine(form);

@@ -147,6 +147,21 @@ TEST_F(History, ReadingsLoadAcrossDaysWithTheLiveChartsGapRule) {
     ASSERT_TRUE(LoadReadings(*store, A, midnight - 86400, midnight + 86400, series, Problem));
     EXPECT_EQ(series.Size(), rows.size());
     EXPECT_EQ(series.Breaks(), std::vector<size_t>{200});
+    // Read in two halves at once (the later from midnight, over a second connection), the same
+    // points with no break at the seam; without a second connection the first reads it all.
+    const auto second = [this](TStoreProblem& p) { return OpenSqliteStore(Path(), p); };
+    const auto none = [](TStoreProblem&) { return std::unique_ptr<TRecordsStore>(); };
+    for (const TOpenStore& another : {TOpenStore(second), TOpenStore(none)}) {
+        TDoseSeries halves;
+        ASSERT_TRUE(LoadReadings(*store, A, midnight - 86400, midnight + 86400, halves, Problem,
+                                 {}, another));
+        ASSERT_EQ(halves.Size(), series.Size());
+        for (size_t i = 0; i < series.Size(); ++i) {
+            EXPECT_EQ(halves.X(i), series.X(i)) << i;
+            EXPECT_EQ(halves.Y(i), series.Y(i)) << i;
+        }
+        EXPECT_EQ(halves.Breaks(), series.Breaks());
+    }
     // Asked to stop, it stops with what it had.
     ASSERT_TRUE(LoadReadings(*store, A, midnight - 86400, midnight + 86400, series, Problem,
                              [] { return true; }));
