@@ -41,8 +41,8 @@ QProgressBar* MakeProgress(QWidget* parent, const char* name, int x, int y, int 
 void StyleChart(QCustomPlot* chart);
 QCPGraph* AddPointLine(QCustomPlot* chart, const QColor& color);
 // A line of measured points marks each with a dot, smoothed. A min/max envelope of many points
-// is no set of measurements: it is drawn as plain strokes, which also keeps its cost from growing
-// with how tall the strokes are (dots along a week's envelope made it draw four times slower).
+// is no set of measurements: it is drawn as a plain band (dots along a week's envelope made it
+// draw four times slower, and its strokes cost by their height).
 void MarkPoints(QCPGraph* graph, bool marks);
 TStringGrid* MakeGrid(QWidget* parent, const char* name, int x, int y, int w, int h, int cols,
                       int rows, int fixedCols, int fixedRows, int rowHeight,

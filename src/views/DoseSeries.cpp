@@ -153,10 +153,7 @@ void TDoseSeries::Envelope(int columns, size_t first, size_t end,
         // A gap anywhere in the group before this one parts the two strokes.
         const size_t at = firstBucket << level;
         if (g > 0) breakBefore(at);
-        // Strokes go up and down in turn: the line from one to the next then runs along the
-        // band's edge instead of across it, and draws half the pixels.
         const double x = xs_[at];
-        if (g % 2) std::swap(lo, hi);
         out.push_back({x, lo});
         out.push_back({x, hi});
     }

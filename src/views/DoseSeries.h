@@ -47,8 +47,8 @@ class TDoseSeries {
 
     // The points to draw in at most about `columns` columns: every point while there are at most
     // 2 * columns of them, otherwise `columns` groups of consecutive points of nearly equal
-    // length, each as its minimum and maximum at the time of its first point (the maximum first
-    // in every second group): a vertical stroke per column, as a dense line draws anyway.
+    // length, each as its minimum and then its maximum at the time of its first point: a
+    // vertical stroke per column, as a dense line draws anyway.
     void Envelope(int columns, std::vector<TDosePoint>& out) const;
     // True when Envelope(columns) hands every point as it is; the second, Envelope(columns,
     // first, end).

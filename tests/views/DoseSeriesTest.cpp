@@ -75,9 +75,8 @@ TEST(DoseSeries, EnvelopeGroupsCoverEveryPointWithItsExtremes) {
                 lo = std::min(lo, Value(i));
                 hi = std::max(hi, Value(i));
             }
-            // Up, then down: the line between two strokes runs along an edge of the band.
-            EXPECT_FLOAT_EQ(float(out[2 * g + (g % 2)].Y), lo) << c.points << " group " << g;
-            EXPECT_FLOAT_EQ(float(out[2 * g + 1 - (g % 2)].Y), hi) << c.points << " group " << g;
+            EXPECT_FLOAT_EQ(float(out[2 * g].Y), lo) << c.points << " group " << g;
+            EXPECT_FLOAT_EQ(float(out[2 * g + 1].Y), hi) << c.points << " group " << g;
         }
     }
 }

@@ -181,6 +181,34 @@ TEST_F(DoseView, LongSeriesIsDrawnAsAnEnvelope) {
     EXPECT_NEAR(form->Series3->data()->at(0)->value, DoseSeries.Mean(), 1e-9);
 }
 
+// Drawn, a week of noisy readings is one band with no blank column but across the six hours that
+// were not measured, which stay blank whole.
+TEST_F(DoseView, EnvelopeIsOneBandBrokenOnlyWhereNothingWasMeasured) {
+    const double start = ChartTime(TestNow());
+    const int week = 7 * 86400, gapFrom = 300000, gapTo = gapFrom + 6 * 3600;
+    for (int i = 0; i < week; ++i)
+        if (i < gapFrom || i >= gapTo)
+            DoseSeries.Append(start + i / 86400.0, 0.1f + float(size_t(i) * 7919 % 1000) / 5000);
+    TestNow() += week;
+    Measure(0.2e-6f);
+    const QImage image = form->Chart1->toPixmap().toImage();
+    const QRect plot = form->Chart1->axisRect()->rect();
+    const QRgb line = form->Series1->pen().color().rgb();
+    // Every column's readings span 0.1 to 0.3: the band covers the row of 0.15 everywhere.
+    const int row = int(form->Chart1->yAxis->coordToPixel(0.15));
+    std::vector<int> blank;
+    for (int x = plot.left() + 2; x < plot.right() - 2; ++x)
+        if (image.pixel(x, row) != line) blank.push_back(x);
+    QCPAxis* time = form->Chart1->xAxis;
+    const double from = time->coordToPixel(ChartKey(start + gapFrom / 86400.0));
+    const double to = time->coordToPixel(ChartKey(start + gapTo / 86400.0));
+    ASSERT_FALSE(blank.empty());
+    EXPECT_GE(blank.front(), from - 1);
+    EXPECT_LE(blank.back(), to + 1);
+    EXPECT_EQ(blank.back() - blank.front() + 1, int(blank.size())); // one blank stretch
+    EXPECT_GE(double(blank.size()), to - from - 3);
+}
+
 // The operator zooms with the wheel about the pointer, drags, reads a point's tooltip, and new
 // points leave the view alone until the double click gives back the automatic view.
 TEST_F(DoseView, WheelDragTooltipAndDoubleClick) {
