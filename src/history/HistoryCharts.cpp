@@ -178,6 +178,7 @@ void DrawReadingsChart(THistoryState& s, bool automaticView) {
     StandardTimeLabels(chart->xAxis);
     if (series.Empty()) {
         s.Form.ReadingsGraph->data()->clear();
+        ShowEnvelope(s.Form.ReadingsGraph, false);
         ShowNow(chart);
         chart->yAxis->setRange(0, 1);
         chart->replot(QCustomPlot::rpQueuedReplot);
@@ -201,7 +202,7 @@ void DrawReadingsChart(THistoryState& s, bool automaticView) {
         values[int(i)] = envelope[i].Y;
     }
     s.Form.ReadingsGraph->setData(keys, values, series.Ordered());
-    MarkPoints(s.Form.ReadingsGraph, series.AllPoints(columns, first, end));
+    ShowEnvelope(s.Form.ReadingsGraph, !series.AllPoints(columns, first, end));
     if (!explored) {
         const double a = ChartKey(series.MinX()), b = ChartKey(series.MaxX());
         chart->xAxis->setRange(b > a ? a : a - 1, b > a ? b : b + 1);

@@ -96,7 +96,8 @@ namespace {
 class TPointLine : public QCPGraph {
   public:
     using QCPGraph::QCPGraph;
-    bool Envelope = false;
+    bool Dots = true;      // each measured point marked
+    bool Envelope = false; // holding a min/max envelope rather than the points
 
   protected:
     void drawLinePlot(QCPPainter* painter, const QVector<QPointF>& lines) const override {
@@ -175,20 +176,24 @@ class TPointLine : public QCPGraph {
 
 } // namespace
 
-QCPGraph* AddPointLine(QCustomPlot* chart, const QColor& color) {
-    QCPGraph* graph = new TPointLine(chart->xAxis, chart->yAxis);
+QCPGraph* AddPointLine(QCustomPlot* chart, const QColor& color, bool dots) {
+    auto* graph = new TPointLine(chart->xAxis, chart->yAxis);
     graph->setPen(QPen(color));
     graph->setLineStyle(QCPGraph::lsLine);
-    MarkPoints(graph, true);
+    graph->Dots = dots;
+    ShowEnvelope(graph, false);
     return graph;
 }
 
-void MarkPoints(QCPGraph* graph, bool marks) {
+void ShowEnvelope(QCPGraph* graph, bool envelope) {
+    auto* line = dynamic_cast<TPointLine*>(graph);
+    if (!line) return;
     const QColor color = graph->pen().color();
-    graph->setScatterStyle(marks ? QCPScatterStyle(QCPScatterStyle::ssCircle, color, color, 2)
-                                 : QCPScatterStyle(QCPScatterStyle::ssNone));
-    graph->setAntialiased(marks);
-    if (auto* line = dynamic_cast<TPointLine*>(graph)) line->Envelope = !marks;
+    graph->setScatterStyle(line->Dots && !envelope
+                               ? QCPScatterStyle(QCPScatterStyle::ssCircle, color, color, 2)
+                               : QCPScatterStyle(QCPScatterStyle::ssNone));
+    graph->setAntialiased(!envelope);
+    line->Envelope = envelope;
 }
 
 TStringGrid* MakeGrid(QWidget* parent, const char* name, int x, int y, int w, int h, int cols,

@@ -39,11 +39,12 @@ QComboBox* MakeCombo(QWidget* parent, const char* name, const QStringList& items
                      int x, int y, int w, int h);
 QProgressBar* MakeProgress(QWidget* parent, const char* name, int x, int y, int w, int h);
 void StyleChart(QCustomPlot* chart);
-QCPGraph* AddPointLine(QCustomPlot* chart, const QColor& color);
-// A line of measured points marks each with a dot, smoothed. A min/max envelope of many points
-// is no set of measurements: it is drawn as a plain band (dots along a week's envelope made it
-// draw four times slower, and its strokes cost by their height).
-void MarkPoints(QCPGraph* graph, bool marks);
+// A line of measured points, smoothed, each marked with a dot unless `dots` is false.
+QCPGraph* AddPointLine(QCustomPlot* chart, const QColor& color, bool dots = true);
+// Whether such a line now holds a min/max envelope of many points. An envelope is no set of
+// measurements: it is drawn as one plain band, without dots (dots along a week's envelope made
+// it draw four times slower, and strokes cost by their height).
+void ShowEnvelope(QCPGraph* graph, bool envelope);
 TStringGrid* MakeGrid(QWidget* parent, const char* name, int x, int y, int w, int h, int cols,
                       int rows, int fixedCols, int fixedRows, int rowHeight,
                       std::initializer_list<int> widths);

@@ -119,8 +119,7 @@ THistoryForm::THistoryForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     RecordsPage->layout()->addWidget(split);
 
     ReadingsChart = MakeChart(ReadingsPage, "ReadingsChart");
-    ReadingsGraph = AddPointLine(ReadingsChart, QColor(0, 0, 200));
-    ReadingsGraph->setScatterStyle(QCPScatterStyle::ssNone);
+    ReadingsGraph = AddPointLine(ReadingsChart, QColor(0, 0, 200), false);
     ReadingsChart->xAxis->setTicker(QSharedPointer<TTimeTicker>::create(ReadingsGraph));
     ReadingsPage->layout()->addWidget(ReadingsChart);
 

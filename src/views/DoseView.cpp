@@ -116,6 +116,7 @@ void RefreshDoseChart(TForm1& form) {
     if (DoseSeries.Empty()) {
         points->data()->clear();
         form.Series3->data()->clear();
+        ShowEnvelope(points, false);
         GraphHoldsAllPoints = true;
         GraphPointCount = 0;
         if (!explored) {
@@ -156,7 +157,7 @@ void RefreshDoseChart(TForm1& form) {
         }
         points->setData(keys, values, DoseSeries.Ordered());
         GraphHoldsAllPoints = !explored && DoseSeries.AllPoints(columns);
-        MarkPoints(points, DoseSeries.AllPoints(columns, first, end));
+        ShowEnvelope(points, !DoseSeries.AllPoints(columns, first, end));
     }
     GraphPointCount = n;
     FillAverageLine(form);

@@ -207,6 +207,12 @@ TEST_F(DoseView, EnvelopeIsOneBandBrokenOnlyWhereNothingWasMeasured) {
     EXPECT_LE(blank.back(), to + 1);
     EXPECT_EQ(blank.back() - blank.front() + 1, int(blank.size())); // one blank stretch
     EXPECT_GE(double(blank.size()), to - from - 3);
+    EXPECT_EQ(form->Series1->scatterStyle().shape(), QCPScatterStyle::ssNone);
+    // Cleared, the chart marks its points with dots again.
+    Button6Click(*form);
+    TestNow() += 1;
+    Measure(0.2e-6f);
+    EXPECT_EQ(form->Series1->scatterStyle().shape(), QCPScatterStyle::ssCircle);
 }
 
 // The operator zooms with the wheel about the pointer, drags, reads a point's tooltip, and new
