@@ -1,12 +1,14 @@
 // The department's shared store on a real PostgreSQL server the test starts itself: the schema
 // there, pushes that add each row once however often and from however many PCs they come, and
 // servers that are down, refuse, or belong to a newer program.
+#include "history/HistoryQueries.h"
 #include "store/StoreShare.h"
 #include "store/StoreSql.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/PgServer.h"
+#include "views/DoseSeries.h"
 
 #include <QMutex>
 #include <thread>
@@ -181,6 +183,17 @@ TEST_F(SharedStore, AServerKilledInTheMiddleOfAPushLosesAndDoublesNothing) {
         << Problem.English.toStdString();
     EXPECT_EQ(ServerRows("reading"), Count);
     EXPECT_EQ(Unpushed(Path()), 0);
+
+    // The history window reads them back from the server in two halves over two connections.
+    const QString url = Server.Url("dept");
+    auto shared = OpenServerStore(url, Problem);
+    ASSERT_TRUE(shared) << Problem.English.toStdString();
+    TDoseSeries series;
+    ASSERT_TRUE(LoadReadings(*shared, A, 1750000000, 1750000000 + Count, series, Problem, {},
+                             [&url](TStoreProblem& p) { return OpenServerStore(url, p); }))
+        << Problem.English.toStdString();
+    EXPECT_EQ(series.Size(), size_t(Count));
+    EXPECT_TRUE(series.Breaks().empty());
 }
 
 TEST_F(SharedStore, ThePusherRetriesUntilTheServerIsBackAndTellsBothOnce) {

@@ -50,6 +50,15 @@ TEST_F(StoreFiles, AValueThatIsNoNumberIsStoredAsNotMeasuredAndCostsNoRow) {
         EXPECT_DOUBLE_EQ(back[1].Uncertainty, 7);
         EXPECT_TRUE(std::isnan(back[2].Uncertainty));
         EXPECT_DOUBLE_EQ(back[2].Dose, 5.1);
+        // The chart's narrower question gives the same times and dose rates.
+        std::vector<TRatePoint> rates;
+        ASSERT_TRUE(store->DoseRates(A, 1000, 1003, rates, Problem));
+        ASSERT_EQ(rates.size(), 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(rates[i].PcTime, back[i].PcTime);
+            EXPECT_EQ(std::isnan(rates[i].DoseRate), std::isnan(back[i].DoseRate));
+            if (!std::isnan(back[i].DoseRate)) EXPECT_EQ(rates[i].DoseRate, back[i].DoseRate);
+        }
         EXPECT_EQ(QueryRows(path, "SELECT module, temperature, current_ma, remaining FROM "
                                   "battery_reading ORDER BY module"),
                   (QStringList{"1|NULL|-3|3600|", "2|21.5|NULL|7200|"}));
