@@ -108,7 +108,10 @@ class TSqlStore : public TRecordsStore {
 
     // The device answering at `address`, made when new (0 after a failure); FindDevice only
     // looks (0: none).
-    int64_t DeviceAt(uint32_t address, int64_t pcTime, TStoreProblem& problem);
+    // A device made here was first seen at `since` (the earliest row of the batch that made it;
+    // `pcTime` unless given).
+    int64_t DeviceAt(uint32_t address, int64_t pcTime, TStoreProblem& problem,
+                     std::optional<int64_t> since = std::nullopt);
     int64_t FindDevice(uint32_t address);
 
     QString Connection;

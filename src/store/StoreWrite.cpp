@@ -153,7 +153,8 @@ int64_t TSqlStore::FindDevice(uint32_t address) {
     return q.Value(0).toLongLong();
 }
 
-int64_t TSqlStore::DeviceAt(uint32_t address, int64_t pcTime, TStoreProblem& problem) {
+int64_t TSqlStore::DeviceAt(uint32_t address, int64_t pcTime, TStoreProblem& problem,
+                            std::optional<int64_t> since) {
     const auto known = DeviceIds.find(address);
     if (known != DeviceIds.end()) return known->second;
     TSqlRun q(Db(), problem);
@@ -169,10 +170,12 @@ int64_t TSqlStore::DeviceAt(uint32_t address, int64_t pcTime, TStoreProblem& pro
         id = InsertReturningId(q,
                                QStringLiteral("INSERT INTO device (address, label, first_seen, "
                                               "last_seen) VALUES (?, '', ?, ?)"),
-                               {hex, QVariant::fromValue(pcTime), QVariant::fromValue(pcTime)});
+                               {hex, QVariant::fromValue(since.value_or(pcTime)),
+                                QVariant::fromValue(pcTime)});
         if (!id || !q.Exec(QStringLiteral("INSERT INTO device_address (device_id, address, since) "
                                           "VALUES (?, ?, ?)"),
-                           {QVariant::fromValue(id), hex, QVariant::fromValue(pcTime)}))
+                           {QVariant::fromValue(id), hex,
+                            QVariant::fromValue(since.value_or(pcTime))}))
             return 0;
     }
     DeviceIds[address] = id;
@@ -293,9 +296,16 @@ bool TSqlStore::StoreReadings(uint32_t address, const std::vector<TReadingRow>& 
     if (IsReadOnly) return (problem = ReadOnlyProblem()), false;
     if (readings.empty() && batteries.empty()) return true;
     const int64_t last = !readings.empty() ? readings.back().PcTime : batteries.back().PcTime;
+    // A device first seen in this batch was seen from its earliest row, not its last: the
+    // history window reads a device's readings from its first sight on.
+    int64_t first = last;
+    for (const TReadingRow& r : readings)
+        first = std::min(first, r.PcTime);
+    for (const TBatteryRow& b : batteries)
+        first = std::min(first, b.PcTime);
     return InTransaction(problem, [&](TStoreProblem& p) {
         TSqlRun q(Db(), p);
-        const int64_t device = DeviceAt(address, last, p);
+        const int64_t device = DeviceAt(address, last, p, first);
         if (!device) return false;
         auto rows = Rows(q, "reading",
                          "device_id, pc_time, pc_offset, device_time, dose_rate, dose, "

@@ -135,6 +135,24 @@ TEST_F(History, MapKeepsDistancesAndPlacesOnlyPossiblePlaces) {
     }
 }
 
+// A device first seen through a batch of readings was seen from the batch's first reading: "All"
+// shows every reading, the first seconds too.
+TEST_F(History, AllReadsADevicesReadingsFromTheFirstOne) {
+    std::vector<TReadingRow> rows;
+    for (int64_t t = 1781500000; t < 1781500005; ++t)
+        rows.push_back({t, 0, 0.1, 0, 0, 0, 0});
+    ASSERT_TRUE(store->StoreReadings(A, rows, {{1781499999, 1, 20, 0, 0, 90, 80}}, Problem));
+    std::vector<TStoredDevice> devices;
+    ASSERT_TRUE(store->Devices(devices, Problem));
+    ASSERT_EQ(devices.size(), 1u);
+    EXPECT_EQ(devices[0].FirstSeen, 1781499999);
+    EXPECT_EQ(devices[0].LastSeen, 1781500004);
+    const auto span = ReadingSpan(PresetPeriod(TPeriodPreset::All, QDate(2026, 6, 15)), devices[0]);
+    TDoseSeries series;
+    ASSERT_TRUE(LoadReadings(*store, A, span.first, span.second, series, Problem));
+    EXPECT_EQ(series.Size(), rows.size());
+}
+
 TEST_F(History, ReadingsLoadAcrossDaysWithTheLiveChartsGapRule) {
     const int64_t midnight = LocalTime(2026, 6, 16, 0, 0, 0);
     std::vector<TReadingRow> rows;
