@@ -9,8 +9,8 @@
 #include "base/Clock.h"
 #include "base/Language.h"
 #include "ui/ChartExplorer.h"
-#include "ui/FormParts.h"
 #include "ui/ContextMenu.h"
+#include "ui/FormParts.h"
 #include "ui/HistoryForm.h"
 #include "views/LiveFormat.h"
 

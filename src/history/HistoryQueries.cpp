@@ -56,15 +56,16 @@ void THistoryQueries::Ask(TJob job, QObject* receiver,
         Qt::QueuedConnection);
 }
 
+static constexpr int64_t Day = 86400;
+
 // The readings of [from, to) appended to `series`, a day at a time.
 static bool LoadSpan(TRecordsStore& store, uint32_t address, int64_t from, int64_t to,
                      TDoseSeries& series, TStoreProblem& problem,
                      const std::function<bool()>& stop) {
     std::vector<TRatePoint> rows;
-    const int64_t day = 86400;
-    for (int64_t start = from; start < to; start += day) {
+    for (int64_t start = from; start < to; start += Day) {
         if (stop && stop()) return true;
-        if (!store.DoseRates(address, start, std::min(to, start + day), rows, problem))
+        if (!store.DoseRates(address, start, std::min(to, start + Day), rows, problem))
             return false;
         if (rows.empty()) continue;
         // A chart time costs a time-zone lookup, more than all else a reading costs here. Within
@@ -85,12 +86,11 @@ bool LoadReadings(TRecordsStore& store, uint32_t address, int64_t from, int64_t 
                   TDoseSeries& series, TStoreProblem& problem, const std::function<bool()>& stop,
                   const TOpenStore& another) {
     series.Clear();
-    const int64_t day = 86400;
-    const int64_t days = to > from ? (to - from + day - 1) / day : 0;
+    const int64_t days = to > from ? (to - from + Day - 1) / Day : 0;
     if (!another || days < 2) return LoadSpan(store, address, from, to, series, problem, stop);
     // SQLite's cost per row, not the disk, sets the pace of a long span: its later half is read
     // at the same time over a second connection, on a thread of its own that also closes it.
-    const int64_t middle = from + days / 2 * day;
+    const int64_t middle = from + days / 2 * Day;
     TDoseSeries later;
     TStoreProblem laterProblem;
     bool opened = false, laterOk = false;

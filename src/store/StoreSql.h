@@ -106,10 +106,9 @@ class TSqlStore : public TRecordsStore {
     std::unique_ptr<TRowSink> Rows(TSqlRun& q, const char* table, const char* columns, int count,
                                    const char* tail = "");
 
-    // The device answering at `address`, made when new (0 after a failure); FindDevice only
-    // looks (0: none).
-    // A device made here was first seen at `since` (the earliest row of the batch that made it;
-    // `pcTime` unless given).
+    // The device answering at `address`, made when new (0 after a failure) as first seen at
+    // `since` (the earliest row of the batch that made it; `pcTime` unless given); FindDevice
+    // only looks (0: none).
     int64_t DeviceAt(uint32_t address, int64_t pcTime, TStoreProblem& problem,
                      std::optional<int64_t> since = std::nullopt);
     int64_t FindDevice(uint32_t address);

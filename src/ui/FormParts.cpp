@@ -2,11 +2,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QImage>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -123,9 +123,10 @@ class TPointLine : public QCPGraph {
         bool joined = false; // whether the point before belongs to the same run
         int lastColumn = 0, lastRow = 0;
         for (const QPointF& p : lines) {
+            // A point that is no number parts two runs; so does one too far off to be a pixel.
             if (!std::isfinite(p.x()) || !std::isfinite(p.y()) || std::abs(p.x()) > 1e6 ||
                 std::abs(p.y()) > 1e6) {
-                joined = false; // a point that is no number parts two runs
+                joined = false;
                 continue;
             }
             const int column = int(std::floor(p.x())) - area.left();
@@ -153,12 +154,12 @@ class TPointLine : public QCPGraph {
             ++first;
         while (end > first && top[size_t(end - 1)] == INT_MAX)
             --end;
+        if (first >= end) return;
         for (int c = first; c < end; ++c)
             if (top[size_t(c)] != INT_MAX) {
                 high = std::min(high, top[size_t(c)]);
                 low = std::max(low, bottom[size_t(c)]);
             }
-        if (first >= end) return;
         QImage band(end - first, low - high + 1, QImage::Format_ARGB32_Premultiplied);
         if (band.isNull()) return QCPGraph::drawLinePlot(painter, lines);
         band.fill(Qt::transparent);
