@@ -53,7 +53,7 @@ TEST_F(CtlAgainstSim, TheArchiveAsN42MatchesItsCsvAndTheReportPrintsItsFingerpri
     EXPECT_GT(places, 0);
     EXPECT_EQ(Texts(xml, "StartDateTime"), times);
     EXPECT_EQ(Texts(xml, "DoseRateValue"), values);
-    EXPECT_EQ(Texts(xml, "GeographicPoint").size(), places);
+    EXPECT_EQ(xml.count("<GeographicPoint>"), places);
 
     // A unit the store does not know has no records: the hash of nothing.
     EXPECT_EQ(Run({"history", "records", "--device", "03C8FE", "--fingerprint"}), 0);
