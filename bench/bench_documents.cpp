@@ -30,7 +30,8 @@ void Fill(const QString& path, int64_t rows) {
         batch.push_back({Start + i, int(i % 86400), 0.1 + double(i % 97) * 0.001,
                          double(i) * 0.00003, 5.0 + double(i % 7), 0x20, i % 3600});
         if (batch.size() == 3600 || i + 1 == rows) {
-            batteries = {{Start + i, 1, 21, -10, 3600, 95, 80}, {Start + i, 2, 22, -20, 7200, 90, 70}};
+            batteries = {{Start + i, 1, 21, -10, 3600, 95, 80},
+                         {Start + i, 2, 22, -20, 7200, 90, 70}};
             store->StoreReadings(Address, batch, batteries, problem);
             batch.clear();
         }
@@ -80,9 +81,11 @@ int main(int argc, char** argv) {
     }
     std::printf("report over %zu readings, %zu records (ms, median / best / cpu median):\n",
                 readings, records);
-    const std::pair<const char*, TRuns*> parts[] = {
-        {"gather", &gather}, {"pictures", &pictures}, {"pdf", &pdf}, {"html", &html},
-        {"whole (goal < 2000)", &whole}};
+    const std::pair<const char*, TRuns*> parts[] = {{"gather", &gather},
+                                                    {"pictures", &pictures},
+                                                    {"pdf", &pdf},
+                                                    {"html", &html},
+                                                    {"whole (goal < 2000)", &whole}};
     for (const auto& [name, runs] : parts)
         std::printf("  %-22s %8.1f %8.1f %8.1f\n", name, Median(runs->Wall), runs->Best(),
                     Median(runs->Cpu));

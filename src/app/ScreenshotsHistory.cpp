@@ -41,9 +41,9 @@ bool Settle(const THistoryForm& window) {
     return !HistoryBusy(window);
 }
 
-// The unit's service report over all time, in the language of the moment, its first page drawn
-// by poppler's pdftoppm as report-<code>-1.png. The PC and operator are fixed so that pictures
-// of two machines compare.
+// The unit's service report over all time, in the language of the moment, its pages drawn by
+// poppler's pdftoppm as report-<code>-1.png, -2.png ... The PC and operator are fixed so that
+// pictures of two machines compare.
 bool SaveReport(const QString& dir, const QString& code) {
     TReportData data;
     TStoreProblem problem;
@@ -64,14 +64,13 @@ bool SaveReport(const QString& dir, const QString& code) {
     file.close();
     QProcess p;
     p.start(QStringLiteral("pdftoppm"),
-            {"-png", "-r", "90", "-f", "1", "-l", "1", "-singlefile", pdf,
-             dir + QStringLiteral("/report-%1-1").arg(code)});
+            {"-png", "-r", "90", pdf, dir + QStringLiteral("/report-%1").arg(code)});
     if (!p.waitForFinished(60000) || p.exitCode() != 0) {
         std::printf("report: pdftoppm failed (poppler-utils): %s\n",
                     p.readAllStandardError().constData());
         return false;
     }
-    std::printf("wrote %s/report-%s-1.png\n", dir.toUtf8().constData(), code.toUtf8().constData());
+    std::printf("wrote %s/report-%s-*.png\n", dir.toUtf8().constData(), code.toUtf8().constData());
     return true;
 }
 

@@ -93,8 +93,8 @@ bool ParseHistoryOptions(const QCommandLineParser& parser, TCtlOptions& o, QStri
     }
     if (!Value(parser, "kind", kind, error) || !Value(parser, "json", o.JsonFile, error) ||
         !Value(parser, "gpx", o.GpxFile, error) ||
-        !Value(parser, "geojson", o.GeoJsonFile, error) || !Value(parser, "kml", o.KmlFile, error) ||
-        !Value(parser, "n42", o.N42File, error))
+        !Value(parser, "geojson", o.GeoJsonFile, error) ||
+        !Value(parser, "kml", o.KmlFile, error) || !Value(parser, "n42", o.N42File, error))
         return false;
     o.Fingerprint = parser.isSet(QStringLiteral("fingerprint"));
     if (!kind.isEmpty()) {

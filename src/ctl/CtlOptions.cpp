@@ -70,8 +70,10 @@ void DefineCommandOptions(const QString& command, QCommandLineParser& parser) {
             parser.addOption(Option("gpx", "Write GPX to FILE.", "FILE"));
             parser.addOption(Option("geojson", "Write GeoJSON to FILE.", "FILE"));
             parser.addOption(Option("kml", "Write KML to FILE.", "FILE"));
-            parser.addOption(Option("n42", "Write the dose-rate records of one unit as N42 XML "
-                                           "to FILE.", "FILE"));
+            parser.addOption(Option("n42",
+                                    "Write the dose-rate records of one unit as N42 XML "
+                                    "to FILE.",
+                                    "FILE"));
             parser.addOption(Option("fingerprint", "Print the SHA-256 of the records in the "
                                                    "order of the device's reads."));
         }
@@ -88,8 +90,10 @@ void DefineCommandOptions(const QString& command, QCommandLineParser& parser) {
         parser.addOption(Option("pdf", "Write the report as PDF to FILE.", "FILE"));
         parser.addOption(Option("html", "Write the report as HTML to FILE.", "FILE"));
         parser.addOption(Option("remark", "The operator's remark printed in the report.", "TEXT"));
-        parser.addOption(Option("language", "ru or en (default: the program's language in "
-                                             "prog.ini, else en).", "L"));
+        parser.addOption(Option("language",
+                                "ru or en (default: the program's language in "
+                                "prog.ini, else en).",
+                                "L"));
     } else if (command == QLatin1String("ports"))
         parser.addOption(Option("present", "Only the ports whose device exists."));
     else if (command == QLatin1String("archive read")) {

@@ -82,7 +82,8 @@ class TN42Writer {
                                  .arg(Text(Device)));
         Xml.writeTextElement(QStringLiteral("RadInstrumentClassCode"), QStringLiteral("Dosimeter"));
         Xml.writeStartElement(QStringLiteral("RadInstrumentVersion"));
-        Xml.writeTextElement(QStringLiteral("RadInstrumentComponentName"), QStringLiteral("Halvex"));
+        Xml.writeTextElement(QStringLiteral("RadInstrumentComponentName"),
+                             QStringLiteral("Halvex"));
         Xml.writeTextElement(QStringLiteral("RadInstrumentComponentVersion"),
                              QStringLiteral(HALVEX_VERSION));
         Xml.writeEndElement();
@@ -133,7 +134,8 @@ class TN42Writer {
         Xml.writeAttribute(QStringLiteral("radInstrumentInformationReference"), InstrumentId);
         Xml.writeStartElement(QStringLiteral("StateVector"));
         Xml.writeStartElement(QStringLiteral("GeographicPoint"));
-        Xml.writeTextElement(QStringLiteral("LatitudeValue"), Text(ShortestFloatText(latitude, true)));
+        Xml.writeTextElement(QStringLiteral("LatitudeValue"),
+                             Text(ShortestFloatText(latitude, true)));
         Xml.writeTextElement(QStringLiteral("LongitudeValue"),
                              Text(ShortestFloatText(longitude, true)));
         Xml.writeEndElement();
@@ -167,9 +169,8 @@ bool ValueText(double value, QString& text) {
 std::array<double, 14> SpectrumChannelEnergies() {
     std::array<double, 14> e{};
     for (int i = 0; i < 14; ++i)
-        e[size_t(i)] =
-            std::round(QString::fromLatin1(SpectrumEnergyText(i + 1)).replace(',', '.').toDouble() *
-                       1000.0);
+        e[size_t(i)] = std::round(
+            QString::fromLatin1(SpectrumEnergyText(i + 1)).replace(',', '.').toDouble() * 1000.0);
     return e;
 }
 
@@ -206,8 +207,8 @@ std::string N42Records(const std::vector<TExportRecord>& records, const std::str
                                   "element for activity (Bq/g) or particle flux (1/(min*cm2)).")
                        .arg(counts.NoElement);
     if (counts.NoDate > 0)
-        remarks << QStringLiteral("%1 records left out: impossible date or value.")
-                       .arg(counts.NoDate);
+        remarks
+            << QStringLiteral("%1 records left out: impossible date or value.").arg(counts.NoDate);
     remarks << QStringLiteral("The archive keeps no measuring time: RealTimeDuration, which must "
                               "be above zero, reads one second.");
     TN42Writer w(unit);
@@ -216,7 +217,8 @@ std::string N42Records(const std::vector<TExportRecord>& records, const std::str
     for (const auto& [e, time] : kept) {
         const QString id = QStringLiteral("r%1").arg(++n);
         const DecodedRecord& r = e->Record;
-        w.BeginMeasurement(id, QStringLiteral("slot %1, page %2").arg(r.Slot).arg(e->Page), time, 1);
+        w.BeginMeasurement(id, QStringLiteral("slot %1, page %2").arg(r.Slot).arg(e->Page), time,
+                           1);
         QString value;
         ValueText(r.Value, value);
         w.DoseRate(id + QStringLiteral("-rate"), value);
@@ -231,9 +233,10 @@ std::string N42Records(const std::vector<TExportRecord>& records, const std::str
 std::string N42Spectra(const std::string& device, const TN42Spectrum* latest,
                        const TN42Spectrum* integral) {
     TN42Writer w(device);
-    w.Begin({QStringLiteral("The gamma spectrum of the detection unit in 14 channels; the "
-                            "energy calibration holds the channels' energies as the program "
-                            "shows them (EnergyValues) and the boundaries half-way between them.")});
+    w.Begin(
+        {QStringLiteral("The gamma spectrum of the detection unit in 14 channels; the "
+                        "energy calibration holds the channels' energies as the program "
+                        "shows them (EnergyValues) and the boundaries half-way between them.")});
     QXmlStreamWriter& x = w.Stream();
     x.writeStartElement(QStringLiteral("EnergyCalibration"));
     x.writeAttribute(QStringLiteral("id"), CalibrationId);
@@ -252,8 +255,8 @@ std::string N42Spectra(const std::string& device, const TN42Spectrum* latest,
     x.writeCharacters(list(SpectrumChannelEnergies()));
     x.writeEndElement();
     x.writeEndElement();
-    const std::pair<const TN42Spectrum*, QString> parts[] = {{latest, QStringLiteral("latest")},
-                                                             {integral, QStringLiteral("integral")}};
+    const std::pair<const TN42Spectrum*, QString> parts[] = {
+        {latest, QStringLiteral("latest")}, {integral, QStringLiteral("integral")}};
     for (const auto& [s, id] : parts) {
         if (!s) continue;
         const int64_t seconds = std::max<int64_t>(1, s->To - s->From);

@@ -62,7 +62,15 @@ QImage DoseRateChart(const TReportData& d) {
         p.drawLine(QPointF(x, plot.top()), QPointF(x, plot.bottom()));
         const int64_t t = t0 + (t1 - t0) * i / 4;
         p.setPen(Ink);
-        p.drawText(QRectF(x - 130, plot.bottom() + 8, 260, 28), Qt::AlignCenter,
+        // The end ticks' labels stay inside the picture.
+        const QRectF at = i == 0   ? QRectF(x, plot.bottom() + 8, 260, 28)
+                          : i == 4 ? QRectF(x - 260, plot.bottom() + 8, 260, 28)
+                                   : QRectF(x - 130, plot.bottom() + 8, 260, 28);
+        p.drawText(at,
+                   (i == 0   ? Qt::AlignLeft
+                    : i == 4 ? Qt::AlignRight
+                             : Qt::AlignHCenter) |
+                       Qt::AlignVCenter,
                    QDateTime::fromSecsSinceEpoch(t).toString(QStringLiteral("dd.MM.yyyy HH:mm")));
         p.setPen(Grid);
     }
@@ -115,8 +123,9 @@ QImage MapPicture(const TReportData& d) {
     p.drawText(QRectF(plot.right() - 200, plot.bottom() + 6, 200, 28), Qt::AlignRight,
                QString::number(e.LonMax, 'f', 4));
     p.drawText(QRectF(plot.left(), h - 40, plot.width(), 30), Qt::AlignCenter,
-               T(d, "Широта и долгота, градусы; цвет — МЭД", "Latitude and longitude, degrees; "
-                                                           "colour: dose rate"));
+               T(d, "Широта и долгота, градусы; цвет — МЭД",
+                 "Latitude and longitude, degrees; "
+                 "colour: dose rate"));
     double top = 0;
     for (const TMapPoint& m : points)
         if (m.DoseRate) top = std::max(top, *m.DoseRate);
@@ -160,23 +169,52 @@ QByteArray ReportPdfFile(const TReportData& data, const TReportPictures& picture
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    {
-        QPdfWriter writer(&buffer);
-        writer.setPageSize(QPageSize(QPageSize::A4));
-        writer.setPageMargins(QMarginsF(15, 15, 15, 15), QPageLayout::Millimeter);
-        writer.setResolution(300);
-        writer.setCreator(QStringLiteral("Halvex " HALVEX_VERSION));
-        writer.setTitle(T(data, "Сервисный отчёт %1", "Service report %1").arg(data.Device.Address));
-        QTextDocument doc;
-        doc.setDefaultFont(Font(12));
-        doc.setDocumentMargin(0);
-        const QString chart = QStringLiteral("halvex:chart.png"), map = QStringLiteral("halvex:map.png");
-        doc.addResource(QTextDocument::ImageResource, QUrl(chart), pictures.Chart);
-        if (!pictures.Map.isNull()) doc.addResource(QTextDocument::ImageResource, QUrl(map), pictures.Map);
-        doc.setHtml(ReportHtml(data, chart, pictures.Map.isNull() ? QString() : map));
-        // Without a page size of its own the document is laid out on the writer's pages and
-        // numbered at their foot.
-        doc.print(&writer);
+    QPdfWriter writer(&buffer);
+    writer.setPageSize(QPageSize(QPageSize::A4));
+    writer.setPageMargins(QMarginsF(18, 15, 15, 12), QPageLayout::Millimeter);
+    writer.setResolution(300);
+    writer.setCreator(QStringLiteral("Halvex " HALVEX_VERSION));
+    const QString title =
+        T(data, "Сервисный отчёт %1", "Service report %1").arg(data.Device.Address);
+    writer.setTitle(title);
+    QTextDocument doc;
+    doc.setDefaultFont(Font(12));
+    doc.setDocumentMargin(0);
+    const QString chart = QStringLiteral("halvex:chart.png"),
+                  map = QStringLiteral("halvex:map.png");
+    doc.addResource(QTextDocument::ImageResource, QUrl(chart), pictures.Chart);
+    if (!pictures.Map.isNull())
+        doc.addResource(QTextDocument::ImageResource, QUrl(map), pictures.Map);
+    doc.setHtml(ReportHtml(data, chart, pictures.Map.isNull() ? QString() : map));
+    // Laid out at 96 units an inch, as text on screen, and drawn page by page scaled to the
+    // writer's resolution, with a foot line of the unit and "page n of m".
+    const double scale = writer.resolution() / 96.0;
+    const QRect paint = writer.pageLayout().paintRectPixels(writer.resolution());
+    const double width = paint.width() / scale, foot = 28, height = paint.height() / scale - foot;
+    doc.setPageSize(QSizeF(width, height));
+    const int pages = doc.pageCount();
+    QPainter painter(&writer);
+    for (int i = 0; i < pages; ++i) {
+        if (i > 0) writer.newPage();
+        painter.save();
+        painter.scale(scale, scale);
+        painter.save();
+        painter.translate(0, -i * height);
+        doc.drawContents(&painter, QRectF(0, i * height, width, height));
+        painter.restore();
+        painter.setPen(QPen(Grid, 0.8));
+        painter.drawLine(QPointF(0, height + 8), QPointF(width, height + 8));
+        painter.setPen(Ink);
+        painter.setFont(Font(10));
+        const QRectF line(0, height + 10, width, foot - 10);
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                         title + QStringLiteral(" · ") +
+                             QDateTime::fromSecsSinceEpoch(data.MadeAt)
+                                 .toString(QStringLiteral("dd.MM.yyyy HH:mm")));
+        painter.drawText(line, Qt::AlignRight | Qt::AlignVCenter,
+                         T(data, "Страница %1 из %2", "Page %1 of %2").arg(i + 1).arg(pages));
+        painter.restore();
     }
+    painter.end();
     return bytes;
 }

@@ -71,10 +71,25 @@ QString KindName(const THtml& h, MeasurementKind kind) {
     return {};
 }
 
+// An open end reads as the unit's first or last sighting.
 QString PeriodText(const THtml& h, const TReportData& d) {
-    return h.T("с %1 по %2", "from %1 to %2")
-        .arg(d.From ? h.Time(*d.From) : h.T("первого появления", "first seen"),
-             d.To ? h.Time(*d.To) : h.T("последнего появления", "last seen"));
+    QString text = h.T("с %1 до %2", "from %1 to %2").arg(h.Time(d.SpanFrom), h.Time(d.SpanTo));
+    if (!d.From || !d.To)
+        text += h.T(" (всё время, что прибор известен)", " (all the time the unit is known)");
+    return text;
+}
+
+QString UnitText(const THtml& h, MeasurementKind kind) {
+    switch (kind) {
+    case MeasurementKind::DoseRate:
+        return h.T("мкЗв/ч", "µSv/h");
+    case MeasurementKind::Activity:
+        return h.T("Бк/г", "Bq/g");
+    case MeasurementKind::BetaFlux:
+    case MeasurementKind::AlphaFlux:
+        break;
+    }
+    return h.T("1/(мин·см²)", "1/(min·cm²)");
 }
 
 void UnitSection(THtml& h, const TReportData& d) {
@@ -87,8 +102,10 @@ void UnitSection(THtml& h, const TReportData& d) {
         const QJsonObject o = Details(e);
         const QString target = o.value(QStringLiteral("target")).toString();
         if (e.Event.Kind != QLatin1String("address") || !e.Event.Ok) continue;
-        if (target == QLatin1String("module1")) modules[0] = o.value(QStringLiteral("new")).toString();
-        if (target == QLatin1String("module2")) modules[1] = o.value(QStringLiteral("new")).toString();
+        if (target == QLatin1String("module1"))
+            modules[0] = o.value(QStringLiteral("new")).toString();
+        if (target == QLatin1String("module2"))
+            modules[1] = o.value(QStringLiteral("new")).toString();
     }
     const QString unknown = h.T("не записан", "not recorded");
     h.Heading(h.T("Прибор", "Unit"));
@@ -96,7 +113,7 @@ void UnitSection(THtml& h, const TReportData& d) {
              {h.T("Адрес пульта", "Console address"), u.Address},
              {h.T("Прежние адреса", "Former addresses"),
               former.isEmpty() ? QStringLiteral("—") : former.join(QStringLiteral(", "))},
-             {h.T("Блок детектирования, батарейный модуль 1", "Detection unit, battery module 1"),
+             {h.T("Батарейный модуль 1", "Battery module 1"),
               modules[0].isEmpty() ? unknown : modules[0]},
              {h.T("Батарейный модуль 2", "Battery module 2"),
               modules[1].isEmpty() ? unknown : modules[1]},
@@ -137,8 +154,9 @@ void ClockAndSettings(THtml& h, const TReportData& d) {
         }
     }
     h.Heading(h.T("Часы", "Clock"));
-    h.Table({h.T("Время", "Time"), h.T("Расхождение", "Offset found"), h.T("Коррекция", "Correction")},
-            clock, h.T("За период часы не корректировались.", "No clock correction in the period."));
+    h.Table(
+        {h.T("Время", "Time"), h.T("Расхождение", "Offset found"), h.T("Коррекция", "Correction")},
+        clock, h.T("За период часы не корректировались.", "No clock correction in the period."));
     if (d.Device.LastClockOffset)
         h.Para(h.T("Последнее известное расхождение: %1 с", "Last offset known: %1 s")
                    .arg(*d.Device.LastClockOffset));
@@ -166,7 +184,8 @@ void Batteries(THtml& h, const TReportData& d) {
                         h.T("%1 мА", "%1 mA").arg(b.Current, 0, 'f', 1)});
     h.Heading(h.T("Батареи (последние показания)", "Batteries as last seen"));
     h.Table({h.T("Батарея", "Battery"), h.T("Время", "Time"), h.T("Заряд", "Charge"),
-             h.T("Состояние", "Condition"), h.T("Температура", "Temperature"), h.T("Ток", "Current")},
+             h.T("Состояние", "Condition"), h.T("Температура", "Temperature"),
+             h.T("Ток", "Current")},
             rows, h.T("Показаний батарей нет.", "No battery readings."));
 }
 
@@ -175,19 +194,19 @@ void Archive(THtml& h, const TReportData& d, const QString& chart, const QString
     for (const TStoredRead& r : d.Reads) {
         QString state = r.Complete && r.DamagedSlots == 0 ? h.T("полное", "complete")
                                                           : h.T("с ошибками", "with errors");
-        if (r.DamagedSlots > 0) state += h.T(" (повреждено ячеек: %1)", " (%1 damaged slots)").arg(r.DamagedSlots);
+        if (r.DamagedSlots > 0)
+            state += h.T(" (повреждено ячеек: %1)", " (%1 damaged slots)").arg(r.DamagedSlots);
         if (!r.Trusted) state += h.T(", нумерация под сомнением", ", numbering in doubt");
         reads.push_back({h.Time(r.PcTime), QString::number(r.SlotsRead),
                          QString::number(r.New + r.Held), QString::number(r.New), state});
     }
     for (const TKindStatistics& s : d.Statistics)
-        stats.push_back({KindName(h, s.Kind), QString::fromLatin1(UnitName(s.Kind)),
-                         QString::number(s.Count), ArchiveValueText(s.Minimum),
-                         ArchiveValueText(s.Maximum), ArchiveValueText(s.Average),
-                         WorkingTimeText(WorkingTime(int32_t(std::min<int64_t>(s.WorkingSeconds,
-                                                                                 INT32_MAX))))
-                             .value_or(QString())
-                             .trimmed()});
+        stats.push_back(
+            {KindName(h, s.Kind), UnitText(h, s.Kind), QString::number(s.Count),
+             ArchiveValueText(s.Minimum), ArchiveValueText(s.Maximum), ArchiveValueText(s.Average),
+             WorkingTimeText(WorkingTime(int32_t(std::min<int64_t>(s.WorkingSeconds, INT32_MAX))))
+                 .value_or(QString())
+                 .trimmed()});
     h.Heading(h.T("Архив", "Archive"));
     h.Table({h.T("Чтение", "Read"), h.T("Ячеек", "Slots"), h.T("Записей", "Records"),
              h.T("Новых", "New"), h.T("Итог", "Outcome")},
@@ -197,36 +216,34 @@ void Archive(THtml& h, const TReportData& d, const QString& chart, const QString
              h.T("Минимум", "Minimum"), h.T("Максимум", "Maximum"), h.T("Среднее", "Average"),
              h.T("Время работы", "Working time")},
             stats, h.T("Записей за период нет.", "No records in the period."));
-    h.Para(h.T("МЭД по показаниям за период:", "Dose rate of the period's readings:"));
+    // The pictures carry their own captions: a page break never parts them from these.
     h.Raw(QStringLiteral("<p><img src=\"%1\" width=\"640\"></p>\n").arg(chart));
-    if (!map.isEmpty()) {
-        h.Para(h.T("Места записей:", "Places of the records:"));
-        h.Raw(QStringLiteral("<p><img src=\"%1\" width=\"420\"></p>\n").arg(map));
-    }
+    if (!map.isEmpty()) h.Raw(QStringLiteral("<p><img src=\"%1\" width=\"420\"></p>\n").arg(map));
 }
 
 void Events(THtml& h, const TReportData& d) {
     std::vector<QStringList> alarms, resets, erases;
     for (const TAlarmEpisode& a : d.Alarms)
-        alarms.push_back({a.Alarm == QLatin1String("dose") ? h.T("Доза", "Dose")
-                                                           : h.T("МЭД", "Dose rate"),
-                          h.Time(a.Start),
-                          a.End ? h.Time(*a.End) : h.T("не окончилась", "not ended"), a.Details});
+        alarms.push_back(
+            {a.Alarm == QLatin1String("dose") ? h.T("Доза", "Dose") : h.T("МЭД", "Dose rate"),
+             h.Time(a.Start), a.End ? h.Time(*a.End) : h.T("не окончилась", "not ended"),
+             a.Details});
     for (const TStoredEvent& e : d.Events) {
         const QJsonObject o = Details(e);
         if (e.Event.Kind == QLatin1String("dose_reset"))
-            resets.push_back({h.Time(e.Event.PcTime),
-                              h.T("%1 мкЗв", "%1 µSv").arg(o.value(QStringLiteral("dose_usv")).toDouble()),
-                              h.Ok(e.Event.Ok)});
+            resets.push_back(
+                {h.Time(e.Event.PcTime),
+                 h.T("%1 мкЗв", "%1 µSv").arg(o.value(QStringLiteral("dose_usv")).toDouble()),
+                 h.Ok(e.Event.Ok)});
         else if (e.Event.Kind == QLatin1String("erase"))
-            erases.push_back({h.Time(e.Event.PcTime),
-                              o.contains(QStringLiteral("device_records"))
-                                  ? QString::number(o.value(QStringLiteral("device_records")).toInteger())
-                                  : QStringLiteral("—"),
-                              o.value(QStringLiteral("store_held_all")).toBool(true)
-                                  ? h.T("да", "yes")
-                                  : h.T("нет", "no"),
-                              h.Ok(e.Event.Ok)});
+            erases.push_back(
+                {h.Time(e.Event.PcTime),
+                 o.contains(QStringLiteral("device_records"))
+                     ? QString::number(o.value(QStringLiteral("device_records")).toInteger())
+                     : QStringLiteral("—"),
+                 o.value(QStringLiteral("store_held_all")).toBool(true) ? h.T("да", "yes")
+                                                                        : h.T("нет", "no"),
+                 h.Ok(e.Event.Ok)});
     }
     h.Heading(h.T("Тревоги", "Alarm episodes"));
     h.Table({h.T("Тревога", "Alarm"), h.T("Начало", "Start"), h.T("Конец", "End"),
@@ -249,10 +266,10 @@ QString ReportHtml(const TReportData& d, const QString& chartSource, const QStri
                                                   : d.Device.Label + QStringLiteral(" (") +
                                                         d.Device.Address + QLatin1Char(')');
     h.Raw(QStringLiteral("<!DOCTYPE html>\n<html lang=\"%1\"><head><meta charset=\"utf-8\">"
-                         "<title>%2</title><style>body{font-family:'DejaVu Sans',sans-serif;"
-                         "font-size:9pt} h1{font-size:15pt} h2{font-size:11pt;margin-top:12px} "
-                         "table.grid{border-collapse:collapse} th{background:#e8e8e8}"
-                         "</style></head><body>\n")
+                         "<title>%2</title><style>body{font-family:'DejaVu Sans',sans-serif} "
+                         "h1{font-size:x-large} h2{font-size:large;margin-top:14px;"
+                         "margin-bottom:4px} table.grid{border-collapse:collapse} "
+                         "th{background:#e8e8e8}</style></head><body>\n")
               .arg(d.English ? QStringLiteral("en") : QStringLiteral("ru"),
                    h.E(h.T("Сервисный отчёт %1", "Service report %1").arg(unit))));
     h.Raw(QStringLiteral("<h1>%1</h1>\n")

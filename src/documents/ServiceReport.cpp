@@ -12,8 +12,8 @@
 #include "documents/RecordsFingerprint.h"
 
 QString ReportOperator() {
-    const std::optional<QString> named =
-        IniReadString(QStringLiteral("prog.ini"), QStringLiteral("Halvex"), QStringLiteral("Operator"));
+    const std::optional<QString> named = IniReadString(
+        QStringLiteral("prog.ini"), QStringLiteral("Halvex"), QStringLiteral("Operator"));
     if (named && !named->isEmpty()) return *named;
     const QString user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
     return user;

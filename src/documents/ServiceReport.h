@@ -21,8 +21,8 @@ struct TAlarmEpisode {
 struct TReportData {
     TStoredDevice Device;
     uint32_t Address = 0;
-    std::optional<int64_t> From, To; // the period asked for (UTC seconds), open ends
-    int64_t SpanFrom = 0, SpanTo = 0; // the period's PC time: open ends at first and last seen
+    std::optional<int64_t> From, To;    // the period asked for (UTC seconds), open ends
+    int64_t SpanFrom = 0, SpanTo = 0;   // the period's PC time: open ends at first and last seen
     std::vector<TStoredRecord> Records; // whose record time lies in the period
     std::vector<THistoryRecord> History;
     std::vector<TKindStatistics> Statistics;

@@ -20,11 +20,11 @@ void MakeReport(THistoryState& s) {
         return;
     }
     bool ok = false;
-    const QString remark = QInputDialog::getMultiLineText(
-        &s.Form, MenuText("Отчёт", "Report"),
-        MenuText("Замечания оператора (можно оставить пустыми):",
-                 "The operator's remark (may stay empty):"),
-        QString(), &ok);
+    const QString remark =
+        QInputDialog::getMultiLineText(&s.Form, MenuText("Отчёт", "Report"),
+                                       MenuText("Замечания оператора (можно оставить пустыми):",
+                                                "The operator's remark (may stay empty):"),
+                                       QString(), &ok);
     if (!ok) return;
     const QString path = AskSaveFileName(&s.Form, QStringLiteral("PDF (*.pdf);;HTML (*.html)"),
                                          QStringLiteral("pdf"));
@@ -53,8 +53,8 @@ void MakeReport(THistoryState& s) {
             const TReportPictures pictures = ReportPictures(*data);
             const bool html = path.endsWith(QLatin1String(".html"), Qt::CaseInsensitive) ||
                               path.endsWith(QLatin1String(".htm"), Qt::CaseInsensitive);
-            WriteFileTelling(path, (html ? ReportHtmlFile(*data, pictures)
-                                         : ReportPdfFile(*data, pictures))
-                                       .toStdString());
+            WriteFileTelling(
+                path, (html ? ReportHtmlFile(*data, pictures) : ReportPdfFile(*data, pictures))
+                          .toStdString());
         });
 }

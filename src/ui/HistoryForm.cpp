@@ -172,10 +172,11 @@ void THistoryForm::Retranslate() {
     ReportButton->setToolTip(MenuText("Сервисный отчёт о выбранном приборе за период: PDF или HTML",
                                       "The chosen unit's service report over the period: PDF or "
                                       "HTML"));
-    ExportButton->setToolTip(MenuText("Записи периода: CSV, JSON, GPX, GeoJSON, KML или N42 по "
-                                      "расширению имени файла",
-                                      "The period's records: CSV, JSON, GPX, GeoJSON, KML or N42 by "
-                                      "the file name's extension"));
+    ExportButton->setToolTip(
+        MenuText("Записи периода: CSV, JSON, GPX, GeoJSON, KML или N42 по "
+                 "расширению имени файла",
+                 "The period's records: CSV, JSON, GPX, GeoJSON, KML or N42 by "
+                 "the file name's extension"));
     const char* const tabs[5][2] = {{"Приборы", "Devices"},
                                     {"Записи", "Records"},
                                     {"Показания", "Readings"},

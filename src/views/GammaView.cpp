@@ -21,8 +21,8 @@ int SumReadings = 0;
 uint32_t LatestCounts[SpectrumChannels] = {};
 
 void SaveSpectrumN42(TForm1& form) {
-    const QString path = AskSaveFileName(&form, QStringLiteral("N42 (*.n42)"),
-                                         QString::fromLatin1(N42Suffix));
+    const QString path =
+        AskSaveFileName(&form, QStringLiteral("N42 (*.n42)"), QString::fromLatin1(N42Suffix));
     if (path.isEmpty()) return;
     TN42Spectrum latest, integral;
     latest.From = latest.To = integral.To = LatestAt;

@@ -35,13 +35,15 @@ TEST_F(CtlAgainstSim, TheArchiveAsN42MatchesItsCsvAndTheReportPrintsItsFingerpri
               0)
         << Err.toStdString();
     const QString fingerprint = Out.trimmed();
-    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{64}$").match(fingerprint).hasMatch()) << Out.toStdString();
+    EXPECT_TRUE(QRegularExpression("^[0-9a-f]{64}$").match(fingerprint).hasMatch())
+        << Out.toStdString();
     EXPECT_TRUE(Err.contains("left out of a.n42")) << "activity and flux are counted";
     EXPECT_EQ(Valid(Dir.filePath("a.n42")), QString());
 
     QStringList times, values;
     int places = 0;
-    for (const QString& line : ReadFile(Dir.filePath("a.csv")).split("\r\n", Qt::SkipEmptyParts).mid(1)) {
+    for (const QString& line :
+         ReadFile(Dir.filePath("a.csv")).split("\r\n", Qt::SkipEmptyParts).mid(1)) {
         const QStringList f = line.split(',');
         if (f[4] != "dose_rate") continue;
         times << f[3];
@@ -64,7 +66,8 @@ TEST_F(CtlAgainstSim, TheArchiveAsN42MatchesItsCsvAndTheReportPrintsItsFingerpri
               0)
         << Err.toStdString();
     QString error;
-    const QString text = ToolOutput("pdftotext", {Dir.filePath("r.pdf"), "-"}, error, "poppler-utils");
+    const QString text =
+        ToolOutput("pdftotext", {Dir.filePath("r.pdf"), "-"}, error, "poppler-utils");
     ASSERT_EQ(error, QString());
     for (const QString& expected : {fingerprint, QString("03C8FD"), QString("Seal intact")}) {
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString();

@@ -22,14 +22,15 @@ inline QString ToolOutput(const QString& tool, const QStringList& arguments, QSt
         return {};
     }
     if (p.exitCode() != 0)
-        error = QStringLiteral("%1 failed: %2").arg(tool, QString::fromUtf8(p.readAllStandardError()));
+        error =
+            QStringLiteral("%1 failed: %2").arg(tool, QString::fromUtf8(p.readAllStandardError()));
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
 // Empty when the N42 text is valid against the schema at `xsd`.
 inline QString N42Problems(const QString& xsd, const std::string& xml) {
     QString error;
-    ToolOutput(QStringLiteral("xmllint"), {"--noout", "--schema", xsd, "-"}, error,
-               "libxml2-utils", QByteArray::fromStdString(xml));
+    ToolOutput(QStringLiteral("xmllint"), {"--noout", "--schema", xsd, "-"}, error, "libxml2-utils",
+               QByteArray::fromStdString(xml));
     return error;
 }

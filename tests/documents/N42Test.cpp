@@ -32,11 +32,13 @@ QStringList Texts(const std::string& xml, const QString& name) {
 // impossible date (31 June).
 std::vector<TStoredRecord> Stored(bool places) {
     const float lat = places ? 55.75f : NAN, lon = places ? 37.62f : NAN;
-    const std::vector<TRecordSpec> specs = {
-        {0, 0.15f, 14, 10, 0, 1, lat, lon}, {1, 14.5f, 14, 10, 1, 1, lat, lon},
-        {2, 25.25f, 14, 10, 2},             {3, 0.8f, 14, 10, 3, 1, lat, lon},
-        {0, 1.2e-5f, 15, 23, 59},           {0, 0.31f, 31, 1, 0}, // no 31 June
-        {0, 2.5f, 16, 0, 0, 2, lat, -lon}};
+    const std::vector<TRecordSpec> specs = {{0, 0.15f, 14, 10, 0, 1, lat, lon},
+                                            {1, 14.5f, 14, 10, 1, 1, lat, lon},
+                                            {2, 25.25f, 14, 10, 2},
+                                            {3, 0.8f, 14, 10, 3, 1, lat, lon},
+                                            {0, 1.2e-5f, 15, 23, 59},
+                                            {0, 0.31f, 31, 1, 0}, // no 31 June
+                                            {0, 2.5f, 16, 0, 0, 2, lat, -lon}};
     std::vector<TStoredRecord> out;
     int slot = 0;
     for (const TRecordSpec& s : specs) {
@@ -66,7 +68,8 @@ TEST(N42, RecordsAreValidAndHoldTheCsvExportsValuesAndTimes) {
         EXPECT_EQ(written.NoDate, 1);
         EXPECT_EQ(Texts(xml, "RadInstrumentIdentifier"), QStringList{"03C8FD"});
         EXPECT_EQ(Texts(xml, "RadInstrumentClassCode"), QStringList{"Dosimeter"});
-        EXPECT_TRUE(Texts(xml, "Remark").join('\n').contains("3 activity and flux records left out"))
+        EXPECT_TRUE(
+            Texts(xml, "Remark").join('\n').contains("3 activity and flux records left out"))
             << xml;
 
         // The CSV's dose-rate rows with a possible date, field by field.
@@ -82,7 +85,8 @@ TEST(N42, RecordsAreValidAndHoldTheCsvExportsValuesAndTimes) {
         }
         EXPECT_EQ(Texts(xml, "StartDateTime"), times);
         EXPECT_EQ(Texts(xml, "DoseRateValue"), values);
-        const QStringList xmlLats = Texts(xml, "LatitudeValue"), xmlLons = Texts(xml, "LongitudeValue");
+        const QStringList xmlLats = Texts(xml, "LatitudeValue"),
+                          xmlLons = Texts(xml, "LongitudeValue");
         ASSERT_EQ(xmlLats.size(), lats.size());
         for (int i = 0; i < lats.size(); ++i) {
             EXPECT_FLOAT_EQ(xmlLats[i].toFloat(), lats[i].toFloat());

@@ -37,7 +37,10 @@ class Report : public StoreFiles {
         const float lat = 55.75f, lon = 37.62f;
         std::vector<TRecordSpec> specs;
         for (int i = 0; i < 40; ++i)
-            specs.push_back({i % 10 == 3 ? 1 : i % 10 == 6 ? 2 : i % 10 == 9 ? 3 : 0,
+            specs.push_back({i % 10 == 3   ? 1
+                             : i % 10 == 6 ? 2
+                             : i % 10 == 9 ? 3
+                                           : 0,
                              0.1f + 0.01f * float(i), 14 + i / 20, 8 + i % 20 / 4, i % 4 * 15, 1,
                              lat + 0.001f * float(i), lon + 0.001f * float(i)});
         TArchiveReadStored stored;
@@ -54,8 +57,9 @@ class Report : public StoreFiles {
         ASSERT_TRUE(Store->StoreReadings(Unit, readings, batteries, Problem));
         const std::pair<int64_t, std::pair<const char*, const char*>> events[] = {
             {June20 + 100, {"clock", R"({"offset":412})"}},
-            {June20 + 200, {"settings", R"({"before":{"sound":"on","gps":"on"},)"
-                                        R"("after":{"sound":"off","gps":"on"}})"}},
+            {June20 + 200,
+             {"settings", R"({"before":{"sound":"on","gps":"on"},)"
+                          R"("after":{"sound":"off","gps":"on"}})"}},
             {June20 + 300, {"alarm", R"({"alarm":"dose_rate","state":"raised"})"}},
             {June20 + 360, {"alarm", R"({"alarm":"dose_rate","state":"cleared"})"}},
             {June20 + 400, {"dose_reset", R"({"dose_usv":7.5})"}},
@@ -78,11 +82,15 @@ class Report : public StoreFiles {
 
     // The texts a reader must find, in the report's language.
     QStringList Expected(const TReportData& d) {
-        QStringList texts = {"03C8FD", "Пост №7", d.Fingerprint, d.Remark,
-                             QDateTime::fromSecsSinceEpoch(June1).toString("dd.MM.yyyy HH:mm:ss"),
-                             QDateTime::fromSecsSinceEpoch(July1).toString("dd.MM.yyyy HH:mm:ss"),
-                             QDateTime::fromSecsSinceEpoch(June20 + 300).toString("dd.MM.yyyy HH:mm:ss"),
-                             QDateTime::fromSecsSinceEpoch(June20 + 360).toString("dd.MM.yyyy HH:mm:ss")};
+        QStringList texts = {
+            "03C8FD",
+            "Пост №7",
+            d.Fingerprint,
+            d.Remark,
+            QDateTime::fromSecsSinceEpoch(June1).toString("dd.MM.yyyy HH:mm:ss"),
+            QDateTime::fromSecsSinceEpoch(July1).toString("dd.MM.yyyy HH:mm:ss"),
+            QDateTime::fromSecsSinceEpoch(June20 + 300).toString("dd.MM.yyyy HH:mm:ss"),
+            QDateTime::fromSecsSinceEpoch(June20 + 360).toString("dd.MM.yyyy HH:mm:ss")};
         for (const TKindStatistics& s : d.Statistics)
             texts << QString::number(s.Count) << ArchiveValueText(s.Minimum)
                   << ArchiveValueText(s.Maximum) << ArchiveValueText(s.Average);
@@ -121,7 +129,8 @@ TEST_F(Report, PdfAndHtmlHoldTheUnitPeriodStatisticsAlarmsAndFingerprint) {
             EXPECT_TRUE(text.contains(expected)) << expected.toStdString();
             EXPECT_TRUE(html.contains(expected.toHtmlEscaped())) << expected.toStdString();
         }
-        EXPECT_TRUE(text.contains(english ? "Service report" : "Сервисный отчёт")) << text.toStdString();
+        EXPECT_TRUE(text.contains(english ? "Service report" : "Сервисный отчёт"))
+            << text.toStdString();
         EXPECT_TRUE(text.contains(english ? "Alarm episodes" : "Тревоги"));
         EXPECT_TRUE(text.contains("sound")) << "the setting changed";
 
@@ -137,7 +146,8 @@ TEST_F(Report, PdfAndHtmlHoldTheUnitPeriodStatisticsAlarmsAndFingerprint) {
             EXPECT_EQ(columns[columns.size() - 5], "yes") << line.toStdString();
         }
         const QString info = ToolOutput("pdfinfo", {pdf}, error, "poppler-utils");
-        EXPECT_TRUE(info.contains(QRegularExpression("Page size:.*\\(A4\\)"))) << info.toStdString();
+        EXPECT_TRUE(info.contains(QRegularExpression("Page size:.*\\(A4\\)")))
+            << info.toStdString();
     }
 }
 
