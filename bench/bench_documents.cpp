@@ -71,7 +71,9 @@ int main(int argc, char** argv) {
         TReportData d;
         TReportPictures p;
         whole.Time([&] {
-            gather.Time([&] { GatherReport(*store, Address, Start, Start + rows, d, problem); });
+            // From the day before: the records' own times lie early on the first day.
+            gather.Time(
+                [&] { GatherReport(*store, Address, Start - 86400, Start + rows, d, problem); });
             pictures.Time([&] { p = ReportPictures(d); });
             pdf.Time([&] { ReportPdfFile(d, p); });
             html.Time([&] { ReportHtmlFile(d, p); });
