@@ -17,7 +17,9 @@ int main(int argc, char* argv[]) {
         report = report || std::strcmp(argv[i], "report") == 0;
     std::unique_ptr<QCoreApplication> app;
     if (report) {
+#ifndef _WIN32
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
         app = std::make_unique<QGuiApplication>(argc, argv);
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
