@@ -1,5 +1,6 @@
 #pragma once
 // What the history window holds between the store's answers; shared by its handler files.
+#include "history/HistoryMap.h"
 #include "history/HistoryModel.h"
 #include "history/HistoryQueries.h"
 #include "views/DoseSeries.h"
@@ -23,7 +24,11 @@ class THistoryState : public QObject {
     std::vector<THistoryRecord> Records;
     std::vector<TKindStatistics> Statistics;
     std::vector<TMapPoint> Points;
+    TMapSessions Sessions;                              // of the map's points
+    std::optional<std::pair<int64_t, int>> MapSession; // the one shown alone: read, page
+    std::optional<double> RateThreshold; // uSv/h, as the device's events last told it
     std::vector<TStoredEvent> Events; // of the device and period
+    QString EventKind;                // the Events page's filter: one kind, or empty for all
     std::shared_ptr<TDoseSeries> Readings = std::make_shared<TDoseSeries>();
     // Raised by every new question about the device and period; an answer to an older one is
     // dropped, and a readings load in progress for it stops.
@@ -45,6 +50,8 @@ void PrepareHistoryCharts(THistoryState& state);
 void DrawRecordsChart(THistoryState& state);
 void DrawReadingsChart(THistoryState& state, bool automaticView);
 void DrawMap(THistoryState& state);
+// HistoryChartsMap.cpp: the map's tooltip, scale bar and session choice.
+void PrepareMap(THistoryState& state);
 // Kind and unit texts in the operator's language.
 QString KindText(MeasurementKind kind);
 QString UnitText(MeasurementKind kind);
