@@ -7,6 +7,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 
+#include "alarm/AlarmView.h"
 #include "archive/ArchiveView.h"
 #include "connection/Polling.h"
 #include "history/HistoryView.h"
@@ -48,7 +49,7 @@ bool SaveHistory(const QString& dir, TSavePicture save, int64_t& clock) {
     options.RealTime = false;
     options.ArchiveRecords = 300;
     options.ArchivePages = 3;
-    options.DoseRateLevel = 0.2e-6;
+    options.DoseRateLevel = 0.12e-6;
     static TSimDevice device(options);
     Device = &device;
     SetPortOpener([](uint8_t n) -> std::unique_ptr<TSerialPort> {
@@ -58,6 +59,7 @@ bool SaveHistory(const QString& dir, TSavePicture save, int64_t& clock) {
     QTemporaryDir storeDir;
     bool ok = OpenRunStore({false, storeDir.filePath(QStringLiteral("records.sqlite"))});
     ok &= OpenPort(3) != nullptr;
+    ForgetAlarms(*Form1); // a unit of its own: no alarm of the live pictures' one goes on
     N4Click(*Form1);
     Button1Click(*Form1); // the settings, as discovery reads them
     Poll(clock, 2, 4);    // the batteries once

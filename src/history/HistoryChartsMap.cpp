@@ -48,6 +48,14 @@ QCPScatterStyle SessionStyle(int session, const QColor& fill, double size) {
                            size);
 }
 
+// Each session a little smaller than the one before, drawn over it: where a track was walked
+// twice the earlier point shows as a rim around the later one.
+double SessionSize(const THistoryState& s, int session, int chosen) {
+    if (chosen >= 0) return 10;
+    const int later = int(s.Sessions.List.size()) - 1 - session;
+    return std::max(6.0, 7.0 + 2.5 * std::min(later, 3));
+}
+
 // The threshold the colours are made of: the connected device's own when it is the one shown,
 // else what the store's events last said; `known` false for the assumed one.
 double MapThreshold(const THistoryState& s, bool& known) {
@@ -270,7 +278,8 @@ void DrawMap(THistoryState& s) {
     for (auto& [key, graph] : graphs) {
         graph = chart->addGraph();
         graph->setLineStyle(QCPGraph::lsNone);
-        graph->setScatterStyle(SessionStyle(key.first, BandColour(key.second), 9));
+        graph->setScatterStyle(SessionStyle(key.first, BandColour(key.second),
+                                            SessionSize(s, key.first, chosen)));
         graph->removeFromLegend();
     }
     for (size_t i = 0; i < s.Points.size(); ++i) {

@@ -140,7 +140,7 @@ THistoryForm::THistoryForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     MapLegendTitle->setTextFlags(Qt::AlignLeft | Qt::TextWordWrap);
     legendCell->addElement(0, 0, MapLegendTitle);
     legendCell->addElement(1, 0, MapChart->legend);
-    legendCell->addElement(2, 0, new QCPLayoutGrid); // takes the height left below
+    legendCell->addElement(2, 0, new QCPLayoutElement(MapChart)); // the height left below
     legendCell->setMargins(QMargins(0, 10, 6, 10));
     legendCell->setRowSpacing(2);
     legendCell->setRowStretchFactors({0.001, 0.001, 1});

@@ -218,7 +218,9 @@ TEST_F(Alarms, AFlappingAlarmIsOneEpisodeOneNotificationAndOneEvent) {
     const OnTestClock clock;
     // A build without a store (no Qt SQL) checks the notifications alone.
     const bool store = StoreBuilt();
-    if (store) ASSERT_TRUE(OpenRunStore({false, dir.filePath(QStringLiteral("records.sqlite"))}));
+    if (store) {
+        ASSERT_TRUE(OpenRunStore({false, dir.filePath(QStringLiteral("records.sqlite"))}));
+    }
     DeviceSettings.DoseRateThreshold = 0.3f;
     const uint8_t R = StatusDoseRateAlarm;
     // A reading a second: a minute flapping at the threshold, two minutes clear, a minute

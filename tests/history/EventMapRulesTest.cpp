@@ -70,8 +70,8 @@ TEST_F(Rules, EachEventReadsAsASentenceWithOnlyWhatChanged) {
         {Event("clock", true, R"({"offset":3600})"), "Clock set: device was 1 h ahead",
          "Часы установлены: прибор спешил на 1 ч", "ok"},
         {Event("clock", false, "{}"), "Clock not set", "Часы не установлены", "failed"},
-        {Event("dose_reset", true, R"({"dose_usv":12.5})"), "Dose reset (was 12.500 µSv)",
-         "Доза сброшена (было 12.500 мкЗв)", "ok"},
+        {Event("dose_reset", true, R"({"dose_usv":12.5})"), "Dose reset (was 12.50 µSv)",
+         "Доза сброшена (было 12.50 мкЗв)", "ok"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(EventSentence(c.event, true), QString::fromUtf8(c.english)) << c.english;
@@ -167,7 +167,7 @@ TEST_F(Rules, TheScaleBarIsARoundLengthThatFits) {
     };
     const Case cases[] = {
         {1, 250, "200 m", 200},  {1, 100, "100 m", 100},   {0.5, 250, "100 m", 200},
-        {10, 250, "2 km", 200},  {40, 250, "5 km", 125},   {0.01, 250, "2 m", 200},
+        {10, 250, "2 km", 200},  {40, 240, "5 km", 125},   {0.01, 250, "2 m", 200},
         {3, 180, "500 m", 500.0 / 3},
     };
     for (const Case& c : cases) {

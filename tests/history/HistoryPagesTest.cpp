@@ -1,6 +1,7 @@
 // The history window's Events page and map over a store of two reads and a day's events: the
 // events as sentences and their filter by kind, the map's bands on the device's threshold, its
 // sessions, the records it cannot place and its scale bar.
+#include "history/HistoryMap.h"
 #include "history/HistoryView.h"
 #include "tests/history/HistoryRecords.h"
 #include "tests/support/MainFormTest.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTabWidget>
 #include <chrono>
 #include <qcustomplot.h>
 
@@ -92,7 +94,13 @@ TEST_F(HistoryPages, EventsReadAsSentencesAndTheMapTellsSessionsThresholdAndScal
     EXPECT_TRUE(window->MapSessionBox->itemText(2).startsWith(
         QStringLiteral("Session 2: 15.06.2026 11:00")));
     EXPECT_EQ(ItemText(map, "MapNote"), QStringLiteral("1 record without a place"));
-    EXPECT_FALSE(ItemText(map, "ScaleText").isEmpty());
+    // The scale bar once the page is laid out.
+    window->Tabs->setCurrentWidget(window->MapPage);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (ItemText(map, "ScaleText").isEmpty() && std::chrono::steady_clock::now() < deadline)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(ItemText(map, "ScaleText").endsWith(QStringLiteral(" m")))
+        << ItemText(map, "ScaleText").toStdString();
     // The second session alone: its points coloured by their band, the first's faded beneath.
     window->MapSessionBox->setCurrentIndex(2);
     int coloured = 0, points = 0;
