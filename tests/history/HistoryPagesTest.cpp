@@ -4,6 +4,7 @@
 #include "history/HistoryMap.h"
 #include "history/HistoryView.h"
 #include "tests/history/HistoryRecords.h"
+#include "tests/history/HistorySettled.h"
 #include "tests/support/MainFormTest.h"
 
 #include "base/Language.h"
@@ -28,14 +29,6 @@ class HistoryPages : public TMainFormTest {
         CloseRunStore();
         TMainFormTest::TearDown();
         LanguageIndex = 0;
-    }
-    static bool Settled(const THistoryForm& window) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (HistoryBusy(window)) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
     }
     static QString ItemText(const QCustomPlot* chart, const char* name) {
         const auto* item = chart->findChild<QCPItemText*>(QString::fromLatin1(name));
@@ -73,7 +66,7 @@ TEST_F(HistoryPages, EventsReadAsSentencesAndTheMapTellsSessionsThresholdAndScal
     THistoryForm* window = ::HistoryWindow(*form);
     ASSERT_NE(window, nullptr);
     window->AllButton->click();
-    ASSERT_TRUE(Settled(*window));
+    ASSERT_TRUE(HistorySettled(*window));
 
     ASSERT_EQ(window->Events->rowCount(), 3);
     EXPECT_EQ(window->Events->Text(0, 3),
