@@ -90,6 +90,8 @@ void NotifyUpdate(TAlarm alarm, const TAlarmNoticeText& text, bool over) {
     const auto it = Notices.find(serial);
     if (serial == 0 || it == Notices.end()) return;
     TNotice& n = it->second;
+    // A dose alarm's dose rises with every reading, mostly below the digits shown.
+    if (!over && n.Latest.summary == text.Summary && n.Latest.body == text.Body) return;
     n.Latest = {text.Summary, text.Body, false};
     n.Over = over;
     if (n.Waiting)

@@ -156,7 +156,40 @@ QString PointLine(const THistoryState& s, size_t point) {
            QLatin1Char(' ') + UnitText(r.Kind);
 }
 
-// Every record at the spot nearest the pointer: a track walked twice puts several there.
+// Places the map again when its size changes.
+class TMapSizeWatch : public QObject {
+  public:
+    explicit TMapSizeWatch(THistoryState& s) : QObject(&s), s_(s) {
+        s.Form.MapChart->installEventFilter(this);
+    }
+
+  protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize)
+            QTimer::singleShot(0, this, [this] {
+                s_.Form.MapChart->replot(); // lays the axis rect out for the new size
+                PlaceMap(s_);
+                s_.Form.MapChart->replot(QCustomPlot::rpQueuedReplot);
+            });
+        return false;
+    }
+
+  private:
+    THistoryState& s_;
+};
+
+// A legend entry without points.
+void LegendEntry(QCustomPlot* chart, const QString& name, const QPen& pen,
+                 const QCPScatterStyle& style) {
+    QCPGraph* graph = chart->addGraph();
+    graph->setName(name);
+    graph->setPen(pen);
+    graph->setLineStyle(pen.style() == Qt::NoPen ? QCPGraph::lsNone : QCPGraph::lsLine);
+    graph->setScatterStyle(style);
+}
+
+} // namespace
+
 QString MapTip(const THistoryState& s, const QPoint& pos) {
     const QCustomPlot* chart = s.Form.MapChart;
     auto pixel = [chart](const TMapPoint& p) {
@@ -193,40 +226,6 @@ QString MapTip(const THistoryState& s, const QPoint& pos) {
                                            QString::number(nearest->Longitude, 'f', 5));
     return lines.join(QLatin1Char('\n'));
 }
-
-// Places the map again when its size changes.
-class TMapSizeWatch : public QObject {
-  public:
-    explicit TMapSizeWatch(THistoryState& s) : QObject(&s), s_(s) {
-        s.Form.MapChart->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize)
-            QTimer::singleShot(0, this, [this] {
-                s_.Form.MapChart->replot(); // lays the axis rect out for the new size
-                PlaceMap(s_);
-                s_.Form.MapChart->replot(QCustomPlot::rpQueuedReplot);
-            });
-        return false;
-    }
-
-  private:
-    THistoryState& s_;
-};
-
-// A legend entry without points.
-void LegendEntry(QCustomPlot* chart, const QString& name, const QPen& pen,
-                 const QCPScatterStyle& style) {
-    QCPGraph* graph = chart->addGraph();
-    graph->setName(name);
-    graph->setPen(pen);
-    graph->setLineStyle(pen.style() == Qt::NoPen ? QCPGraph::lsNone : QCPGraph::lsLine);
-    graph->setScatterStyle(style);
-}
-
-} // namespace
 
 void DrawMap(THistoryState& s) {
     QCustomPlot* chart = s.Form.MapChart;

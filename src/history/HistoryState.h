@@ -6,6 +6,7 @@
 #include "views/DoseSeries.h"
 
 #include <QObject>
+#include <QPoint>
 #include <atomic>
 #include <memory>
 
@@ -52,6 +53,9 @@ void DrawReadingsChart(THistoryState& state, bool automaticView);
 void DrawMap(THistoryState& state);
 // HistoryChartsMap.cpp: the map's tooltip, scale bar and session choice.
 void PrepareMap(THistoryState& state);
+// The tooltip at `pos` (the chart's pixels): every record at the spot nearest to it, as a track
+// walked twice puts several there.
+QString MapTip(const THistoryState& state, const QPoint& pos);
 // Kind and unit texts in the operator's language.
 QString KindText(MeasurementKind kind);
 QString UnitText(MeasurementKind kind);

@@ -82,6 +82,7 @@ void AskData(THistoryState& s) {
         s.Statistics.clear();
         s.Points.clear();
         s.Events.clear();
+        s.RateThreshold.reset();
         s.Readings = std::make_shared<TDoseSeries>();
         FillRecords(s);
         FillEvents(s);

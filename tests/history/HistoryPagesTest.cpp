@@ -2,6 +2,7 @@
 // events as sentences and their filter by kind, the map's bands on the device's threshold, its
 // sessions, the records it cannot place and its scale bar.
 #include "history/HistoryMap.h"
+#include "history/HistoryState.h"
 #include "history/HistoryView.h"
 #include "tests/history/HistoryRecords.h"
 #include "tests/history/HistorySettled.h"
@@ -94,6 +95,15 @@ TEST_F(HistoryPages, EventsReadAsSentencesAndTheMapTellsSessionsThresholdAndScal
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(ItemText(map, "ScaleText").endsWith(QStringLiteral(" m")))
         << ItemText(map, "ScaleText").toStdString();
+    // Where both walks passed, the tooltip names both records.
+    const QString tip =
+        MapTip(*StateOf(*window), QPoint(int(map->xAxis->coordToPixel(37.61)) + 2,
+                                         int(map->yAxis->coordToPixel(55.75)) - 1));
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("2 records here\nSession 1 · 15.06.2026 10:00:00 · "
+                                              "Dose rate 0.1")))
+        << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("\nSession 2 · 15.06.2026 11:00:00 · Dose rate 0.45")))
+        << tip.toStdString();
     // The second session alone: its points coloured by their band, the first's faded beneath.
     window->MapSessionBox->setCurrentIndex(2);
     int coloured = 0, points = 0;
