@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <unistd.h>
 #include <vector>
 
@@ -258,24 +259,20 @@ TEST_F(Alarms, AFlappingAlarmIsOneEpisodeOneNotificationAndOneEvent) {
         EXPECT_EQ(c.Entry, QStringLiteral(HALVEX_APP_ID));
     }
     EXPECT_EQ(shown[0].Body, QStringLiteral("МЭД 0.301 мкЗв/ч, порог 0.300 мкЗв/ч"));
-    // Every update replaces its episode's notification, quietly; the last says it is over.
-    uint episode = 0;
-    QStringList lastOfEach;
+    // Every update replaces its episode's notification, quietly; the last says it is over. (An
+    // episode's updates wait for the desktop's id, so they may come after the next one began.)
+    std::map<uint, QString> lastOfEach{{shown[0].Id, QString()}, {shown[1].Id, QString()}};
     for (const auto& c : service.Calls) {
-        if (c.Replaces == 0) {
-            episode = c.Id;
-            lastOfEach << QString();
-            continue;
-        }
-        EXPECT_EQ(c.Replaces, episode);
+        if (c.Replaces == 0) continue;
+        ASSERT_TRUE(lastOfEach.count(c.Replaces)) << c.Replaces;
         EXPECT_TRUE(c.Sound.isEmpty());
         EXPECT_EQ(c.Urgency, 1);
-        lastOfEach.last() = c.Summary + QStringLiteral(": ") + c.Body;
+        lastOfEach[c.Replaces] = c.Summary + QStringLiteral(": ") + c.Body;
     }
-    EXPECT_EQ(lastOfEach, QStringList({QStringLiteral("Тревога по МЭД окончена: Максимум 0.314 "
-                                                      "мкЗв/ч, 59 с"),
-                                       QStringLiteral("Тревога по МЭД окончена: Максимум 0.500 "
-                                                      "мкЗв/ч, 59 с")}));
+    EXPECT_EQ(lastOfEach[shown[0].Id],
+              QStringLiteral("Тревога по МЭД окончена: Максимум 0.314 мкЗв/ч, 59 с"));
+    EXPECT_EQ(lastOfEach[shown[1].Id],
+              QStringLiteral("Тревога по МЭД окончена: Максимум 0.500 мкЗв/ч, 59 с"));
 
     if (!store) return StopService();
     // One event per episode, kept as of its start, with its highest value and the threshold.
