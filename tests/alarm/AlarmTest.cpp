@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <algorithm>
 #include <map>
 #include <unistd.h>
 #include <vector>
@@ -248,6 +249,15 @@ TEST_F(Alarms, AFlappingAlarmIsOneEpisodeOneNotificationAndOneEvent) {
     clear();
     flap(0.5f);
     clear();
+    // An episode's updates wait for the desktop's answer to its start: until both ends came.
+    auto ends = [this] {
+        return std::count_if(service.Calls.begin(), service.Calls.end(), [](const auto& c) {
+            return c.Summary.endsWith(QStringLiteral("окончена"));
+        });
+    };
+    const QDeadlineTimer deadline(30000);
+    while (ends() < 2 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     WaitForDelivery();
 
     const auto shown = service.Shown();
