@@ -146,8 +146,11 @@ QString DoseResetSentence(const TServiceEvent& e, bool english) {
 QString EraseSentence(const TServiceEvent& e, bool english) {
     const QJsonObject d = DetailsOf(e);
     if (!e.Ok) return Pick(english, "Архив не стёрт", "Archive not erased");
-    const bool counted = d.contains(QStringLiteral("device_records"));
-    const qint64 records = d.value(QStringLiteral("device_records")).toInteger();
+    // What the store kept of the device's records; older programs said only how many it held.
+    const QString kept = d.contains(QStringLiteral("records_kept")) ? QStringLiteral("records_kept")
+                                                                     : QStringLiteral("device_records");
+    const bool counted = d.contains(kept);
+    const qint64 records = d.value(kept).toInteger();
     if (!d.contains(QStringLiteral("store_held_all")))
         return counted ? Pick(english, "Архив стёрт (записей в приборе: %1)",
                               "Archive erased (%1 records on the device)")
@@ -159,13 +162,14 @@ QString EraseSentence(const TServiceEvent& e, bool english) {
                              .arg(records)
                        : Pick(english, "Архив стёрт после полного чтения",
                               "Archive erased after a complete read");
-    return counted ? Pick(english,
-                          "Архив стёрт, не все записи были в хранилище (записей в приборе: %1)",
-                          "Archive erased with records missing from the store (%1 on the "
-                          "device)")
-                         .arg(records)
-                   : Pick(english, "Архив стёрт, не все записи были в хранилище",
-                          "Archive erased with records missing from the store");
+    QString text = d.value(QStringLiteral("forced")).toBool()
+                       ? Pick(english, "Архив стёрт принудительно, не все записи были в хранилище",
+                              "Archive erased by force with records missing from the store")
+                       : Pick(english, "Архив стёрт, не все записи были в хранилище",
+                              "Archive erased with records missing from the store");
+    if (counted)
+        text += Pick(english, " (записей в приборе: %1)", " (%1 on the device)").arg(records);
+    return text;
 }
 
 } // namespace
