@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDeadlineTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include "alarm/AlarmView.h"
 #include "archive/ArchiveView.h"
@@ -35,9 +37,14 @@ void Poll(int64_t& clock, int seconds, int tab) {
     }
 }
 
+// Until the window has every answer. A minute on the clock, not a count of turns: with no event
+// waiting a turn takes no time, and a busy machine's store thread may need longer.
 bool Settle(const THistoryForm& window) {
-    for (int i = 0; i < 3000 && HistoryBusy(window); ++i)
+    const QDeadlineTimer deadline(60000);
+    while (HistoryBusy(window) && !deadline.hasExpired()) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
     QApplication::processEvents();
     return !HistoryBusy(window);
 }
