@@ -54,8 +54,9 @@ QString DurationText(int64_t seconds, bool english) {
 
 TAlarmNoticeText AlarmNoticeText(const TAlarmEpisode& e, bool start, bool english) {
     const bool dose = e.Alarm == TAlarm::Dose;
-    QString body = start ? (dose ? Pick(english, "ЭД ", "Dose ") : Pick(english, "МЭД ", "Dose rate "))
-                         : Pick(english, "Максимум ", "Highest ");
+    QString body =
+        start ? (dose ? Pick(english, "ЭД ", "Dose ") : Pick(english, "МЭД ", "Dose rate "))
+              : Pick(english, "Максимум ", "Highest ");
     body += DoseQuantityText(e.Highest, dose, english);
     if (e.Threshold > 0)
         body += Pick(english, ", порог ", ", threshold ") +
@@ -76,8 +77,8 @@ QJsonObject AlarmEventDetails(const TAlarmEpisode& e) {
                   {QStringLiteral("end"), qint64(e.End())},
                   {QStringLiteral("seconds"), qint64(e.Seconds())},
                   {QStringLiteral("highest"), Rounded(e.Highest)},
-                  {QStringLiteral("unit"), e.Alarm == TAlarm::Dose ? QStringLiteral("uSv")
-                                                                   : QStringLiteral("uSv/h")}};
+                  {QStringLiteral("unit"),
+                   e.Alarm == TAlarm::Dose ? QStringLiteral("uSv") : QStringLiteral("uSv/h")}};
     if (e.Threshold > 0) o.insert(QStringLiteral("threshold"), Rounded(e.Threshold));
     if (e.Unfinished) o.insert(QStringLiteral("unfinished"), true);
     return o;
@@ -89,8 +90,9 @@ QString AlarmEventSentence(const QJsonObject& details, bool english) {
     const QString name = AlarmName(alarm, english);
     const QString state = details.value(QStringLiteral("state")).toString();
     if (!state.isEmpty() && !details.contains(QStringLiteral("highest")))
-        return name + (state == QLatin1String("raised") ? Pick(english, ": началась", " raised")
-                                                        : Pick(english, ": окончилась", " cleared"));
+        return name + (state == QLatin1String("raised")
+                           ? Pick(english, ": началась", " raised")
+                           : Pick(english, ": окончилась", " cleared"));
     QStringList parts;
     parts << Pick(english, "максимум ", "highest ") +
                  DoseQuantityText(details.value(QStringLiteral("highest")).toDouble(), dose,

@@ -57,8 +57,9 @@ void Undelivered(bool delivered, const QString& why) {
 void SendLatest(int serial) {
     TNotice& n = Notices[serial];
     n.Due = false;
-    ShowDesktopNotice(n.Id, n.Latest,
-                      [](bool delivered, const QString& why, quint32) { Undelivered(delivered, why); });
+    ShowDesktopNotice(n.Id, n.Latest, [](bool delivered, const QString& why, quint32) {
+        Undelivered(delivered, why);
+    });
     if (n.Over) Notices.erase(serial);
 }
 

@@ -89,9 +89,9 @@ QJsonObject EventJson(const TStoredEvent& e, const QString& time) {
     if (e.Event.Kind == QLatin1String("alarm"))
         for (const char* key : {"start", "end"})
             if (details.contains(QLatin1String(key)))
-                details.insert(QLatin1String(key),
-                               EventTimeText(details.value(QLatin1String(key)).toInteger(),
-                                             e.Offset));
+                details.insert(
+                    QLatin1String(key),
+                    EventTimeText(details.value(QLatin1String(key)).toInteger(), e.Offset));
     if (e.Event.Kind == QLatin1String("settings")) {
         QJsonArray changes;
         for (const TSettingChange& c : SettingChanges(details))

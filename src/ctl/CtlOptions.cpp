@@ -58,10 +58,10 @@ void DefineCommandOptions(const QString& command, QCommandLineParser& parser) {
         command == QLatin1String("history devices") || command == QLatin1String("history events")) {
         parser.addOption(Option("json", "Machine-readable output."));
         if (command == QLatin1String("history events"))
-            parser.addOption(Option(
-                "kind", "alarm, settings, address, clock, dose_reset or erase.", "K"));
+            parser.addOption(
+                Option("kind", "alarm, settings, address, clock, dose_reset or erase.", "K"));
     } else if (command == QLatin1String("history records") ||
-             command == QLatin1String("history readings")) {
+               command == QLatin1String("history readings")) {
         parser.addOption(Option("device", "Only the device at this console address.", "HEX"));
         parser.addOption(
             Option("from", "From this time on (ISO 8601 or seconds since 1970).", "T"));

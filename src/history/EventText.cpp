@@ -81,7 +81,8 @@ QString ChangeText(const TSettingChange& c, bool english) {
         // "0.300 → 0.500 µSv/h": one unit, when both sides have the same.
         const QString a = ThresholdText(c.Old, dose, english, true),
                       b = ThresholdText(c.New, dose, english, true);
-        const QString unitA = a.section(QLatin1Char(' '), 1), unitB = b.section(QLatin1Char(' '), 1);
+        const QString unitA = a.section(QLatin1Char(' '), 1),
+                      unitB = b.section(QLatin1Char(' '), 1);
         if (unitA == unitB && !unitA.isEmpty())
             return QStringLiteral("%1 %2 → %3").arg(name, a.section(QLatin1Char(' '), 0, 0), b);
         return QStringLiteral("%1 %2 → %3").arg(name, a, b);
@@ -104,12 +105,11 @@ QString SettingsSentence(const TServiceEvent& e, bool english) {
 QString AddressSentence(const TServiceEvent& e, bool english) {
     const QJsonObject d = DetailsOf(e);
     const QString target = d.value(QStringLiteral("target")).toString();
-    QString name = target == QLatin1String("module1")   ? Pick(english, "Адрес модуля АКБ 1",
-                                                               "Battery module 1 address")
-                   : target == QLatin1String("module2") ? Pick(english, "Адрес модуля АКБ 2",
-                                                               "Battery module 2 address")
-                                                        : Pick(english, "Адрес пульта",
-                                                               "Console address");
+    QString name = target == QLatin1String("module1")
+                       ? Pick(english, "Адрес модуля АКБ 1", "Battery module 1 address")
+                   : target == QLatin1String("module2")
+                       ? Pick(english, "Адрес модуля АКБ 2", "Battery module 2 address")
+                       : Pick(english, "Адрес пульта", "Console address");
     QString text = QStringLiteral("%1 %2 → %3")
                        .arg(name, d.value(QStringLiteral("old")).toString(),
                             d.value(QStringLiteral("new")).toString());
@@ -147,8 +147,9 @@ QString EraseSentence(const TServiceEvent& e, bool english) {
     const QJsonObject d = DetailsOf(e);
     if (!e.Ok) return Pick(english, "Архив не стёрт", "Archive not erased");
     // What the store kept of the device's records; older programs said only how many it held.
-    const QString kept = d.contains(QStringLiteral("records_kept")) ? QStringLiteral("records_kept")
-                                                                     : QStringLiteral("device_records");
+    const QString kept = d.contains(QStringLiteral("records_kept"))
+                             ? QStringLiteral("records_kept")
+                             : QStringLiteral("device_records");
     const bool counted = d.contains(kept);
     const qint64 records = d.value(kept).toInteger();
     if (!d.contains(QStringLiteral("store_held_all")))
@@ -175,8 +176,8 @@ QString EraseSentence(const TServiceEvent& e, bool english) {
 } // namespace
 
 const QStringList& EventKinds() {
-    static const QStringList kinds{QStringLiteral("alarm"),   QStringLiteral("settings"),
-                                   QStringLiteral("address"), QStringLiteral("clock"),
+    static const QStringList kinds{QStringLiteral("alarm"),      QStringLiteral("settings"),
+                                   QStringLiteral("address"),    QStringLiteral("clock"),
                                    QStringLiteral("dose_reset"), QStringLiteral("erase")};
     return kinds;
 }
@@ -217,12 +218,9 @@ QString EventResult(const TServiceEvent& e) {
 
 QString EventResultText(const TServiceEvent& e, bool english) {
     static const char* const texts[][3] = {
-        {"ok", "выполнено", "done"},
-        {"failed", "ошибка", "failed"},
-        {"over", "окончилась", "over"},
-        {"unfinished", "шла при закрытии", "on at closing"},
-        {"raised", "началась", "raised"},
-        {"cleared", "окончилась", "cleared"}};
+        {"ok", "выполнено", "done"},      {"failed", "ошибка", "failed"},
+        {"over", "окончилась", "over"},   {"unfinished", "шла при закрытии", "on at closing"},
+        {"raised", "началась", "raised"}, {"cleared", "окончилась", "cleared"}};
     const QString result = EventResult(e);
     for (const auto& t : texts)
         if (result == QLatin1String(t[0])) return Pick(english, t[1], t[2]);
@@ -242,8 +240,9 @@ std::vector<TSettingChange> SettingChanges(const QJsonObject& details) {
     for (const TSettingWords& w : SettingNames)
         add(QString::fromLatin1(w.Key));
     for (auto it = after.begin(); it != after.end(); ++it)
-        if (std::none_of(std::begin(SettingNames), std::end(SettingNames),
-                         [&it](const TSettingWords& w) { return it.key() == QLatin1String(w.Key); }))
+        if (std::none_of(
+                std::begin(SettingNames), std::end(SettingNames),
+                [&it](const TSettingWords& w) { return it.key() == QLatin1String(w.Key); }))
             add(it.key());
     return changes;
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <map>
 #include <qcustomplot.h>
 
@@ -222,8 +223,9 @@ QString MapTip(const THistoryState& s, const QPoint& pos) {
         lines << PointLine(s, here[i]);
     if (here.size() > size_t(TipLines))
         lines << MenuText("… и ещё %1", "… and %1 more").arg(here.size() - size_t(TipLines));
-    lines << QStringLiteral("%1°, %2°").arg(QString::number(nearest->Latitude, 'f', 5),
-                                           QString::number(nearest->Longitude, 'f', 5));
+    lines << QStringLiteral("%1°, %2°")
+                 .arg(QString::number(nearest->Latitude, 'f', 5),
+                      QString::number(nearest->Longitude, 'f', 5));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -248,8 +250,8 @@ void DrawMap(THistoryState& s) {
     for (const TMapPoint& p : s.Points)
         (p.DoseRate ? rates : others) = true;
     for (int b = 0; b < RateBandCount; ++b)
-        LegendEntry(chart, RateBandText(TRateBand(b), threshold, English()),
-                    QPen(BandColour(b), 7), QCPScatterStyle());
+        LegendEntry(chart, RateBandText(TRateBand(b), threshold, English()), QPen(BandColour(b), 7),
+                    QCPScatterStyle());
     if (others)
         LegendEntry(chart, MenuText("другие величины", "other kinds"), QPen(OtherKinds, 7),
                     QCPScatterStyle());
@@ -277,8 +279,8 @@ void DrawMap(THistoryState& s) {
     for (auto& [key, graph] : graphs) {
         graph = chart->addGraph();
         graph->setLineStyle(QCPGraph::lsNone);
-        graph->setScatterStyle(SessionStyle(key.first, BandColour(key.second),
-                                            SessionSize(s, key.first, chosen)));
+        graph->setScatterStyle(
+            SessionStyle(key.first, BandColour(key.second), SessionSize(s, key.first, chosen)));
         graph->removeFromLegend();
     }
     for (size_t i = 0; i < s.Points.size(); ++i) {
@@ -311,9 +313,10 @@ void DrawMap(THistoryState& s) {
     note->setBrush(QColor(255, 255, 255, 210));
     note->setPadding(QMargins(3, 1, 3, 1));
     const int unplaced = RecordsWithoutPlace(s.Records);
-    note->setText(unplaced == 1 ? MenuText("Записей без места: 1", "1 record without a place")
-                                : MenuText("Записей без места: %1", "%1 records without a place")
-                                      .arg(unplaced));
+    note->setText(
+        unplaced == 1
+            ? MenuText("Записей без места: 1", "1 record without a place")
+            : MenuText("Записей без места: %1", "%1 records without a place").arg(unplaced));
     note->setVisible(unplaced > 0);
     PlaceMap(s);
     chart->replot(QCustomPlot::rpQueuedReplot);

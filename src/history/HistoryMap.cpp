@@ -65,12 +65,14 @@ std::optional<double> RateThresholdOf(const std::vector<TStoredEvent>& events,
         std::optional<double> told;
         if (e.Event.Kind == QLatin1String("settings")) {
             // What the device holds: the new value once written, the old one after a failure.
-            const QString text = d.value(e.Event.Ok ? QStringLiteral("after") : QStringLiteral("before"))
-                                     .toObject()
-                                     .value(QStringLiteral("dose_rate_threshold"))
-                                     .toString();
+            const QString text =
+                d.value(e.Event.Ok ? QStringLiteral("after") : QStringLiteral("before"))
+                    .toObject()
+                    .value(QStringLiteral("dose_rate_threshold"))
+                    .toString();
             bool ok = false;
-            const double v = QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+            const double v =
+                QString(text).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
             if (ok) told = v;
         } else if (e.Event.Kind == QLatin1String("alarm") &&
                    d.value(QStringLiteral("alarm")).toString() == QLatin1String("dose_rate") &&

@@ -25,11 +25,13 @@ class THistoryState : public QObject {
     std::vector<THistoryRecord> Records;
     std::vector<TKindStatistics> Statistics;
     std::vector<TMapPoint> Points;
-    TMapSessions Sessions;                              // of the map's points
+    TMapSessions Sessions;                             // of the map's points
     std::optional<std::pair<int64_t, int>> MapSession; // the one shown alone: read, page
-    std::optional<double> RateThreshold; // uSv/h, as the device's events last told it
+    // uSv/h, as the device's events last told it
+    std::optional<double> RateThreshold;
     std::vector<TStoredEvent> Events; // of the device and period
-    QString EventKind;                // the Events page's filter: one kind, or empty for all
+    // The Events page's filter: one kind, or empty for all.
+    QString EventKind;
     std::shared_ptr<TDoseSeries> Readings = std::make_shared<TDoseSeries>();
     // Raised by every new question about the device and period; an answer to an older one is
     // dropped, and a readings load in progress for it stops.

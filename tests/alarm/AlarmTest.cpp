@@ -9,21 +9,21 @@
 #include <QLocale>
 #include <QTemporaryDir>
 #include <QVariantMap>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <map>
 #include <unistd.h>
 #include <vector>
 
 #include "alarm/AlarmEpisodes.h"
-#include "base/Clock.h"
 #include "alarm/AlarmView.h"
-#include "store/StoreSession.h"
+#include "base/Clock.h"
 #include "base/IniFile.h"
 #include "base/Language.h"
 #include "link/Catalogue.h"
+#include "store/StoreSession.h"
 #include "tests/support/MainFormTest.h"
 #include "ui/Forms.h"
 
@@ -60,8 +60,8 @@ TEST(AlarmEpisodes, FlappingIsOneEpisodeThatEndsAfterStayingClear) {
         {1, 0, 0.29, {}, {}, {}},
         {1, R, 0.35, {}, {A::DoseRate}, {}},
         {1, R, 0.33, {}, {}, {}},
-        {59, 0, 0.2, {}, {}, {}},        // clear from here
-        {59, 0, 0.2, {}, {}, {}},        // 59 s clear: still the episode
+        {59, 0, 0.2, {}, {}, {}},            // clear from here
+        {59, 0, 0.2, {}, {}, {}},            // 59 s clear: still the episode
         {1, R | D, 0.32, {A::Dose}, {}, {}}, // reported again: the wait starts over
         {1, D, 0.2, {}, {}, {}},
         {60, D, 0.2, {}, {}, {A::DoseRate}}, // 60 s clear: over, the dose alarm goes on

@@ -176,12 +176,14 @@ TEST_F(CtlStore, EventsReadAsSentencesFilterByKindAndKeepTheMachinesFieldsInJson
 
     const QJsonArray json = Json({"history", "events", "--kind", "settings", "--json"}).array();
     ASSERT_EQ(json.size(), 1);
-    EXPECT_EQ(json[0]["changes"].toArray(),
-              (QJsonArray{QJsonObject{{"key", "dose_rate_threshold"}, {"old", "3.00E-01"},
-                                      {"new", "5.00E-01"}},
-                          QJsonObject{{"key", "sound"}, {"old", "on"}, {"new", "off"}}}));
+    EXPECT_EQ(
+        json[0]["changes"].toArray(),
+        (QJsonArray{
+            QJsonObject{{"key", "dose_rate_threshold"}, {"old", "3.00E-01"}, {"new", "5.00E-01"}},
+            QJsonObject{{"key", "sound"}, {"old", "on"}, {"new", "off"}}}));
     EXPECT_EQ(json[0]["details"]["before"]["gps"].toString(), "off");
-    const QJsonObject alarm = Json({"history", "events", "--kind", "alarm", "--json"}).array()[0].toObject();
+    const QJsonObject alarm =
+        Json({"history", "events", "--kind", "alarm", "--json"}).array()[0].toObject();
     EXPECT_EQ(alarm["details"]["highest"].toDouble(), 0.314);
     EXPECT_EQ(alarm["details"]["start"].toString(), alarm["time"].toString());
 }

@@ -59,14 +59,12 @@ TEST_F(Rules, EachEventReadsAsASentenceWithOnlyWhatChanged) {
         {Event("address", false, R"({"target":"module2","old":"000001","new":"000002"})"),
          "Battery module 2 address 000001 → 000002 (not written)",
          "Адрес модуля АКБ 2 000001 → 000002 (не записан)", "failed"},
-        {Event("erase", true,
-               R"({"device_records":902,"store_held_all":true,"records_kept":900})"),
+        {Event("erase", true, R"({"device_records":902,"store_held_all":true,"records_kept":900})"),
          "Archive erased after a complete read (900 records kept)",
          "Архив стёрт после полного чтения (сохранено записей: 900)", "ok"},
         {Event("erase", true, R"({"device_records":40,"store_held_all":false,"forced":true})"),
          "Archive erased by force with records missing from the store (40 on the device)",
-         "Архив стёрт принудительно, не все записи были в хранилище (записей в приборе: 40)",
-         "ok"},
+         "Архив стёрт принудительно, не все записи были в хранилище (записей в приборе: 40)", "ok"},
         {Event("erase", true, R"({"device_records":902,"store_held_all":true})"),
          "Archive erased after a complete read (902 records kept)",
          "Архив стёрт после полного чтения (сохранено записей: 902)", "ok"},
@@ -106,11 +104,11 @@ TEST_F(Rules, DoseRateColoursStandOnTheThresholdNotOnTheData) {
         TRateBand band;
     };
     const Case cases[] = {
-        {0.07, 0.3, TRateBand::BelowHalf},     {0.149, 0.3, TRateBand::BelowHalf},
+        {0.07, 0.3, TRateBand::BelowHalf},      {0.149, 0.3, TRateBand::BelowHalf},
         {0.15, 0.3, TRateBand::BelowThreshold}, {0.22, 0.3, TRateBand::BelowThreshold},
-        {0.3, 0.3, TRateBand::Above},          {2.99, 0.3, TRateBand::Above},
-        {3.0, 0.3, TRateBand::FarAbove},       {250, 0.3, TRateBand::FarAbove},
-        {0.22, 0.1, TRateBand::Above},         {0.22, 1.0, TRateBand::BelowHalf},
+        {0.3, 0.3, TRateBand::Above},           {2.99, 0.3, TRateBand::Above},
+        {3.0, 0.3, TRateBand::FarAbove},        {250, 0.3, TRateBand::FarAbove},
+        {0.22, 0.1, TRateBand::Above},          {0.22, 1.0, TRateBand::BelowHalf},
     };
     for (const Case& c : cases)
         EXPECT_EQ(RateBand(c.value, c.threshold), c.band) << c.value << " against " << c.threshold;
@@ -126,18 +124,19 @@ TEST_F(Rules, TheThresholdIsTheOneTheDevicesEventsToldLast) {
         return TStoredEvent{QString::fromLatin1(device), t, 0, e};
     };
     const std::vector<TStoredEvent> events = {
-        at("03C8FD", 10, Event("settings", true, R"({"after":{"dose_rate_threshold":"3,00E-01"}})")),
+        at("03C8FD", 10,
+           Event("settings", true, R"({"after":{"dose_rate_threshold":"3,00E-01"}})")),
         at("03C8FD", 20, Event("alarm", true, R"({"alarm":"dose_rate","threshold":0.4})")),
         at("03C8FD", 30, Event("alarm", true, R"({"alarm":"dose","threshold":9})")),
         at("111111", 40, Event("settings", true, R"({"after":{"dose_rate_threshold":"2"}})")),
         // A write the device refused leaves the value before it.
         at("03C8FD", 50,
-           Event("settings", false,
-                 R"({"before":{"dose_rate_threshold":"5.00E-01"},"after":{"dose_rate_threshold":"1"}})")),
+           Event(
+               "settings", false,
+               R"({"before":{"dose_rate_threshold":"5.00E-01"},"after":{"dose_rate_threshold":"1"}})")),
     };
     EXPECT_EQ(RateThresholdOf(events, QStringLiteral("03C8FD")), 0.5);
-    EXPECT_EQ(RateThresholdOf({events.begin(), events.begin() + 2}, QStringLiteral("03C8FD")),
-              0.4);
+    EXPECT_EQ(RateThresholdOf({events.begin(), events.begin() + 2}, QStringLiteral("03C8FD")), 0.4);
     EXPECT_EQ(RateThresholdOf(events, QStringLiteral("222222")), std::nullopt);
 }
 
@@ -149,8 +148,8 @@ TEST_F(Rules, SessionsAreTheReadsPagesAndUnplacedRecordsAreCounted) {
                                             {0, 0.2f, 16, 9, 0, 2, 91.f, 37.61f}};
     std::vector<TStoredRecord> stored;
     for (size_t i = 0; i < specs.size(); ++i)
-        stored.push_back({QStringLiteral("03C8FD"), RecordOf(specs[i]), int(i) + 1,
-                          specs[i].Page, std::nullopt, 1781600000, 1781600000});
+        stored.push_back({QStringLiteral("03C8FD"), RecordOf(specs[i]), int(i) + 1, specs[i].Page,
+                          std::nullopt, 1781600000, 1781600000});
     stored.back().FirstRead = stored.back().LastRead = 1781700000; // a later read's
     const std::vector<THistoryRecord> records = HistoryRecords(stored);
     const std::vector<TMapPoint> points = MapPoints(records);
@@ -171,8 +170,8 @@ TEST_F(Rules, TheScaleBarIsARoundLengthThatFits) {
         double pixels;
     };
     const Case cases[] = {
-        {1, 250, "200 m", 200},  {1, 100, "100 m", 100},   {0.5, 250, "100 m", 200},
-        {10, 250, "2 km", 200},  {40, 240, "5 km", 125},   {0.01, 250, "2 m", 200},
+        {1, 250, "200 m", 200},       {1, 100, "100 m", 100}, {0.5, 250, "100 m", 200},
+        {10, 250, "2 km", 200},       {40, 240, "5 km", 125}, {0.01, 250, "2 m", 200},
         {3, 180, "500 m", 500.0 / 3},
     };
     for (const Case& c : cases) {

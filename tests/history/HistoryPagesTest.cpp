@@ -49,8 +49,7 @@ TEST_F(HistoryPages, EventsReadAsSentencesAndTheMapTellsSessionsThresholdAndScal
     again.push_back({0, 0.45f, 15, 11, 0, 2, 55.7500f, 37.6100f}); // where the first walk began
     again.push_back({1, 40.f, 15, 11, 5, 2});
     ASSERT_TRUE(RecordsStore->StoreArchiveRead(ReadOfSpecs(A, 1781600000, walk), stored, problem));
-    ASSERT_TRUE(
-        RecordsStore->StoreArchiveRead(ReadOfSpecs(A, 1781700000, again), stored, problem));
+    ASSERT_TRUE(RecordsStore->StoreArchiveRead(ReadOfSpecs(A, 1781700000, again), stored, problem));
     const TServiceEvent events[] = {
         {1781600100, "settings", true,
          R"({"before":{"dose_rate_threshold":"3.00E-01","sound":"on"},)"
@@ -96,9 +95,8 @@ TEST_F(HistoryPages, EventsReadAsSentencesAndTheMapTellsSessionsThresholdAndScal
     EXPECT_TRUE(ItemText(map, "ScaleText").endsWith(QStringLiteral(" m")))
         << ItemText(map, "ScaleText").toStdString();
     // Where both walks passed, the tooltip names both records.
-    const QString tip =
-        MapTip(*StateOf(*window), QPoint(int(map->xAxis->coordToPixel(37.61)) + 2,
-                                         int(map->yAxis->coordToPixel(55.75)) - 1));
+    const QString tip = MapTip(*StateOf(*window), QPoint(int(map->xAxis->coordToPixel(37.61)) + 2,
+                                                         int(map->yAxis->coordToPixel(55.75)) - 1));
     EXPECT_TRUE(tip.startsWith(QStringLiteral("2 records here\nSession 1 · 15.06.2026 10:00:00 · "
                                               "Dose rate 0.1")))
         << tip.toStdString();
@@ -110,8 +108,8 @@ TEST_F(HistoryPages, EventsReadAsSentencesAndTheMapTellsSessionsThresholdAndScal
     for (int i = 0; i < map->graphCount(); ++i) {
         const QCPGraph* g = map->graph(i);
         points += g->dataCount();
-        if (g->dataCount() &&
-            g->scatterStyle().brush().color().rgb() == (0xFF000000 | RateBandRgb(TRateBand::BelowHalf)))
+        if (g->dataCount() && g->scatterStyle().brush().color().rgb() ==
+                                  (0xFF000000 | RateBandRgb(TRateBand::BelowHalf)))
             coloured += g->dataCount();
     }
     EXPECT_EQ(points, 3);   // 2 records of the first read, 1 of the second
