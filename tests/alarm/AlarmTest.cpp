@@ -304,6 +304,26 @@ TEST_F(Alarms, AFlappingAlarmIsOneEpisodeOneNotificationAndOneEvent) {
     StopService();
 }
 
+TEST_F(Alarms, AnEpisodeStillOnWhenTheProgramClosesIsKeptAsItStands) {
+    if (!StoreBuilt()) GTEST_SKIP() << "a build without the records store";
+    const OnTestClock clock;
+    ASSERT_TRUE(OpenRunStore({false, dir.filePath(QStringLiteral("records.sqlite"))}));
+    Read(StatusDoseRateAlarm, 0.4f);
+    Now += 30;
+    Read(StatusDoseRateAlarm, 0.6f);
+    EndAlarms(*form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Halvex"));
+    std::vector<TStoredEvent> events;
+    TStoreProblem problem;
+    ASSERT_TRUE(RecordsStore->Events(events, problem));
+    ASSERT_EQ(events.size(), 1u);
+    const QJsonObject d = QJsonDocument::fromJson(events[0].Event.Details.toUtf8()).object();
+    EXPECT_TRUE(d[QStringLiteral("unfinished")].toBool());
+    EXPECT_EQ(d[QStringLiteral("highest")].toDouble(), 0.6);
+    EXPECT_EQ(d[QStringLiteral("seconds")].toInteger(), 30);
+    CloseRunStore();
+}
+
 TEST_F(Alarms, TurnedOffFromTheMenuTheNotificationGoesAndNoneFollows) {
     StartService();
     const OnTestClock clock;
