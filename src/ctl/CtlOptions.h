@@ -30,6 +30,7 @@ struct TCtlOptions {
     std::optional<int64_t> From, To; // UTC seconds
     std::optional<int> Kind;
     QString GeoJsonFile, KmlFile;
+    QString EventKind; // history events --kind: one of EventKinds(), empty for all
     // documents: history records --n42/--fingerprint, spectrum --n42, report --pdf/--html
     QString N42File, PdfFile, HtmlFile, Remark;
     bool Fingerprint = false;

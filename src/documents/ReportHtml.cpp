@@ -6,6 +6,7 @@
 #include <QJsonObject>
 
 #include "archive/ArchiveText.h"
+#include "history/EventText.h"
 
 namespace {
 
@@ -223,11 +224,12 @@ void Archive(THtml& h, const TReportData& d, const QString& chart, const QString
 
 void Events(THtml& h, const TReportData& d) {
     std::vector<QStringList> alarms, resets, erases;
-    for (const TAlarmEpisode& a : d.Alarms)
+    for (const TReportAlarm& a : d.Alarms)
         alarms.push_back(
             {a.Alarm == QLatin1String("dose") ? h.T("Доза", "Dose") : h.T("МЭД", "Dose rate"),
              h.Time(a.Start), a.End ? h.Time(*a.End) : h.T("не окончилась", "not ended"),
-             a.Details});
+             // The history's own sentence: highest value, threshold, duration.
+             a.Whole ? EventSentence(*a.Whole, d.English) : a.Details});
     for (const TStoredEvent& e : d.Events) {
         const QJsonObject o = Details(e);
         if (e.Event.Kind == QLatin1String("dose_reset"))

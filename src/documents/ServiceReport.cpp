@@ -19,8 +19,8 @@ QString ReportOperator() {
     return user;
 }
 
-std::vector<TAlarmEpisode> AlarmEpisodes(const std::vector<TStoredEvent>& events) {
-    std::vector<TAlarmEpisode> out;
+std::vector<TReportAlarm> ReportAlarms(const std::vector<TStoredEvent>& events) {
+    std::vector<TReportAlarm> out;
     std::map<QString, size_t> open; // alarm -> its episode under way
     for (const TStoredEvent& e : events) {
         if (e.Event.Kind != QLatin1String("alarm")) continue;
@@ -30,7 +30,8 @@ std::vector<TAlarmEpisode> AlarmEpisodes(const std::vector<TStoredEvent>& events
         d.remove(QStringLiteral("alarm"));
         // An event that is a whole episode already carries its start and end.
         if (d.contains(QStringLiteral("start"))) {
-            TAlarmEpisode episode{alarm, d.take(QStringLiteral("start")).toInteger(), {}, {}};
+            TReportAlarm episode{
+                alarm, d.take(QStringLiteral("start")).toInteger(), {}, {}, e.Event};
             if (d.contains(QStringLiteral("end")))
                 episode.End = d.take(QStringLiteral("end")).toInteger();
             QStringList rest;
@@ -44,7 +45,7 @@ std::vector<TAlarmEpisode> AlarmEpisodes(const std::vector<TStoredEvent>& events
         if (state == QLatin1String("raised")) {
             if (it != open.end()) continue; // raised twice: the first start stands
             open[alarm] = out.size();
-            out.push_back({alarm, e.Event.PcTime, {}, {}});
+            out.push_back({alarm, e.Event.PcTime, {}, {}, {}});
         } else if (state == QLatin1String("cleared") && it != open.end()) {
             out[it->second].End = e.Event.PcTime;
             open.erase(it);
@@ -92,7 +93,7 @@ bool GatherReport(TRecordsStore& store, uint32_t address, std::optional<int64_t>
                      [](const TStoredEvent& a, const TStoredEvent& b) {
                          return a.Event.PcTime < b.Event.PcTime;
                      });
-    d.Alarms = AlarmEpisodes(d.Events);
+    d.Alarms = ReportAlarms(d.Events);
     d.Fingerprint = RecordsFingerprint(d.Records);
     d.Pc = QSysInfo::machineHostName();
     d.Operator = ReportOperator();

@@ -11,11 +11,12 @@
 #include <vector>
 
 // An alarm from its start to its end (none while it lasted when the period ended).
-struct TAlarmEpisode {
+struct TReportAlarm {
     QString Alarm; // dose_rate, dose
     int64_t Start = 0;
     std::optional<int64_t> End;
-    QString Details; // what the event said besides (highest value, threshold)
+    QString Details;                    // what the event said besides (highest value, threshold)
+    std::optional<TServiceEvent> Whole; // the event, when one event holds the whole episode
 };
 
 struct TReportData {
@@ -27,7 +28,7 @@ struct TReportData {
     std::vector<THistoryRecord> History;
     std::vector<TKindStatistics> Statistics;
     std::vector<TStoredEvent> Events; // the unit's, in the period, oldest first
-    std::vector<TAlarmEpisode> Alarms;
+    std::vector<TReportAlarm> Alarms;
     std::vector<TStoredRead> Reads;
     std::vector<TBatteryRow> Batteries;
     std::vector<TRatePoint> Rates;
@@ -46,7 +47,7 @@ bool GatherReport(TRecordsStore& store, uint32_t address, std::optional<int64_t>
 QString ReportOperator();
 
 // Alarm events paired into episodes, per alarm in the order they began.
-std::vector<TAlarmEpisode> AlarmEpisodes(const std::vector<TStoredEvent>& events);
+std::vector<TReportAlarm> ReportAlarms(const std::vector<TStoredEvent>& events);
 
 // The report's pictures: the dose-rate chart of the period and the map of the records' places
 // (a null image when no record has one).

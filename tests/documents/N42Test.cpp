@@ -155,7 +155,7 @@ TEST(Fingerprint, IsTheHashOfTheBytesInTheOrderOfTheReads) {
               "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
-TEST(AlarmEpisodes, PairRaisedAndClearedPerAlarmAndTakeWholeEpisodes) {
+TEST(ReportAlarms, PairRaisedAndClearedPerAlarmAndTakeWholeEpisodes) {
     auto event = [](int64_t t, const char* details) {
         TStoredEvent e;
         e.Event.PcTime = t;
@@ -170,7 +170,7 @@ TEST(AlarmEpisodes, PairRaisedAndClearedPerAlarmAndTakeWholeEpisodes) {
         event(20, R"({"alarm":"dose_rate","state":"cleared"})"),
         event(25, R"({"alarm":"dose_rate","state":"cleared"})"), // nothing open
         event(30, R"({"alarm":"dose_rate","start":28,"end":40,"highest":2.5})")};
-    const std::vector<TAlarmEpisode> e = AlarmEpisodes(events);
+    const std::vector<TReportAlarm> e = ReportAlarms(events);
     ASSERT_EQ(e.size(), 3u);
     EXPECT_EQ(e[0].Alarm, "dose_rate");
     EXPECT_EQ(e[0].Start, 10);
