@@ -13,6 +13,7 @@
 #include "ui/FormParts.h"
 #include "ui/HistoryForm.h"
 #include "views/LiveFormat.h"
+#include "views/Numbers.h"
 
 QString KindText(MeasurementKind kind) {
     switch (kind) {
@@ -90,10 +91,9 @@ QString MapTip(const THistoryState& s, const QPoint& pos) {
     if (!nearest) return QString();
     const DecodedRecord& r = s.Records[nearest->Record].Export.Record;
     return RecordTimeText(r) + QLatin1Char('\n') + KindText(r.Kind) + QStringLiteral(": ") +
-           ArchiveValueText(double(float(r.Value))).trimmed() + QLatin1Char(' ') +
-           UnitText(r.Kind) + QLatin1Char('\n') +
+           SentNumberShown(r.Value, 6) + QLatin1Char(' ') + UnitText(r.Kind) + QLatin1Char('\n') +
            QStringLiteral("%1°, %2°")
-               .arg(QString::number(r.Latitude, 'f', 5), QString::number(r.Longitude, 'f', 5));
+               .arg(SentNumberShown(r.Latitude), SentNumberShown(r.Longitude));
 }
 
 // Places the map again when its size changes.
@@ -120,8 +120,10 @@ class TMapSizeWatch : public QObject {
 
 } // namespace
 
-void DrawRecordsChart(THistoryState& s) {
+void DrawRecordsChart(THistoryState& s, bool automaticView) {
     QCustomPlot* chart = s.Form.RecordsChart;
+    const bool kept = !automaticView && ChartExplored(chart);
+    const QCPRange view = chart->xAxis->range();
     chart->clearGraphs();
     QCPAxisRect* rect = chart->axisRect();
     for (QCPAxis* axis : rect->axes())
@@ -156,10 +158,12 @@ void DrawRecordsChart(THistoryState& s) {
             }
         graph->setData(keys, values, true);
     }
-    EndExploring(chart);
+    if (!kept) EndExploring(chart);
     bool found = false;
     const QCPRange keys = chart->graphCount() ? chart->graph(0)->getKeyRange(found) : QCPRange();
-    if (chart->graphCount()) {
+    if (kept) {
+        chart->xAxis->setRange(view); // the operator's zoom or pan stays
+    } else if (chart->graphCount()) {
         chart->xAxis->rescale();
         if (chart->xAxis->range().size() < 2)
             chart->xAxis->setRange(keys.center(), 120, Qt::AlignCenter);

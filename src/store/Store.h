@@ -112,6 +112,8 @@ struct TRecordFilter {
     std::optional<uint32_t> Address;
     std::optional<int64_t> From, To; // UTC seconds, record time
     std::optional<int> Kind;
+    // Only records that a read at or after this PC time held first: what reads since added.
+    std::optional<int64_t> FirstReadFrom;
 };
 
 class TRecordsStore {
@@ -144,7 +146,9 @@ class TRecordsStore {
     // about half the time whole readings take.
     virtual bool DoseRates(uint32_t address, int64_t from, int64_t to, std::vector<TRatePoint>& out,
                            TStoreProblem& problem) = 0;
-    virtual bool Events(std::vector<TStoredEvent>& out, TStoreProblem& problem) = 0;
+    // Every device's events, oldest first; with `since`, those at or after that PC time only.
+    virtual bool Events(std::vector<TStoredEvent>& out, TStoreProblem& problem,
+                        std::optional<int64_t> since = std::nullopt) = 0;
     // The integrity check's verdict (empty when sound) and the row count of every table.
     virtual bool Check(QStringList& damage, std::vector<std::pair<QString, int64_t>>& counts,
                        TStoreProblem& problem) = 0;

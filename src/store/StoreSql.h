@@ -79,7 +79,8 @@ class TSqlStore : public TRecordsStore {
                   TStoreProblem& problem) override;
     bool DoseRates(uint32_t address, int64_t from, int64_t to, std::vector<TRatePoint>& out,
                    TStoreProblem& problem) override;
-    bool Events(std::vector<TStoredEvent>& out, TStoreProblem& problem) override;
+    bool Events(std::vector<TStoredEvent>& out, TStoreProblem& problem,
+                std::optional<int64_t> since = std::nullopt) override;
     bool Check(QStringList& damage, std::vector<std::pair<QString, int64_t>>& counts,
                TStoreProblem& problem) override;
     bool Unpushed(std::vector<std::pair<QString, int64_t>>& rows, TStoreProblem& problem) override;

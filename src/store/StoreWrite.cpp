@@ -390,10 +390,16 @@ bool TSqlStore::MoveDevice(uint32_t from, uint32_t to, int64_t pcTime, TStorePro
 
 bool TSqlStore::SetLabel(uint32_t address, const QString& label, TStoreProblem& problem) {
     if (IsReadOnly) return (problem = ReadOnlyProblem()), false;
+    // A label names a device the store has seen; it neither makes one nor moves "last seen".
     return InTransaction(problem, [&](TStoreProblem& p) {
         TSqlRun q(Db(), p);
-        const int64_t device = DeviceAt(address, NowSeconds(), p);
-        return device && q.Exec(QStringLiteral("UPDATE device SET label = ? WHERE id = ?"),
-                                {label, QVariant::fromValue(device)});
+        if (!q.Exec(QStringLiteral("UPDATE device SET label = ? WHERE address = ?"),
+                    {label, AddressHex(address)}))
+            return false;
+        if (q.Query.numRowsAffected() > 0) return true;
+        p = {QStringLiteral("В хранилище нет устройства с адресом %1").arg(AddressHex(address)),
+             QStringLiteral("the store holds no device at console address %1")
+                 .arg(AddressHex(address))};
+        return false;
     });
 }
