@@ -135,11 +135,16 @@ QString OneOf(const QStringList& list) {
 QString CommandSuggestion(const QStringList& words) {
     const QString given = words.mid(0, 2).join(QLatin1Char(' '));
     QStringList begun, near;
+    for (const TCommand& c : Commands) {
+        const QString name = QString::fromLatin1(c.Name);
+        if (name.startsWith(words[0] + QLatin1Char(' '))) begun << name;
+    }
     int best = 3; // further than two letters off is no suggestion
     for (const TCommand& c : Commands) {
         const QString name = QString::fromLatin1(c.Name);
         const QStringList parts = name.split(QLatin1Char(' '));
-        if (parts.size() > 1 && parts[0] == words[0]) begun << name;
+        // A group's first word spelt right: only its own commands are near.
+        if (!begun.isEmpty() && !begun.contains(name)) continue;
         const int d = EditDistance(words.mid(0, parts.size()).join(QLatin1Char(' ')), name);
         if (d < best) {
             best = d;

@@ -127,7 +127,7 @@ TEST_F(CtlStore, CommandsReadOnlyWhatExistsAndSayWhatTheyTake) {
          2,
          "Unknown command 'histroy events'; did you mean history events?"},
         {{"stor", "check"}, 2, "Unknown command 'stor check'; did you mean store check?"},
-        {{"device", "lable", "1", "a"}, 2, "did you mean device label?"},
+        {{"device", "lable", "1", "a"}, 2, "Unknown command 'device lable'; did you mean device label?"},
         {{"store", "frobnicate"},
          2,
          "Unknown command 'store frobnicate'; store takes store check, store push, store status "

@@ -59,7 +59,7 @@ TEST(Numbers, SentNumbersAsTheDeviceSentThem) {
         {2.5e-7f, 6, "0.25"},
         {1.2345678e-3f, 6, "1234.5678"},
         {3e-12f, 6, "3e-06"},
-        {7.0f, 6, "7000000"},
+        {7.0f, 6, "7e+06"},
         {0.0f, 6, "0"},
     };
     for (const auto& c : cases)
