@@ -390,11 +390,24 @@ bool TSqlStore::MoveDevice(uint32_t from, uint32_t to, int64_t pcTime, TStorePro
 
 bool TSqlStore::SetLabel(uint32_t address, const QString& label, TStoreProblem& problem) {
     if (IsReadOnly) return (problem = ReadOnlyProblem()), false;
-    // A label names a device the store has seen; it neither makes one nor moves "last seen".
+    const qsizetype length = label.toUcs4().size();
+    if (length > LabelMaxLength) {
+        problem = {QStringLiteral("Метка не длиннее %1 знаков, а в этой %2; метка не изменена.")
+                       .arg(LabelMaxLength)
+                       .arg(length),
+                   QStringLiteral("A label is at most %1 characters long, this one has %2; the "
+                                  "label was left as it was.")
+                       .arg(LabelMaxLength)
+                       .arg(length)};
+        return false;
+    }
+    // When it was set goes with it: on a server the latest label of a unit wins. A label names a
+    // device the store has seen; it neither makes one nor moves "last seen".
+    const int64_t now = std::max<int64_t>(NowSeconds(), 1);
     return InTransaction(problem, [&](TStoreProblem& p) {
         TSqlRun q(Db(), p);
-        if (!q.Exec(QStringLiteral("UPDATE device SET label = ? WHERE address = ?"),
-                    {label, AddressHex(address)}))
+        if (!q.Exec(QStringLiteral("UPDATE device SET label = ?, label_set = ? WHERE address = ?"),
+                    {label, QVariant::fromValue(now), AddressHex(address)}))
             return false;
         if (q.Query.numRowsAffected() > 0) return true;
         p = {QStringLiteral("В хранилище нет устройства с адресом %1").arg(AddressHex(address)),
