@@ -5,7 +5,9 @@
 // store's thread too, so that the main window only swaps them in.
 #include "history/HistoryState.h"
 
+#include <QApplication>
 #include <QDateTime>
+#include <QTableView>
 #include <QTimer>
 #include <algorithm>
 #include <numeric>
@@ -132,7 +134,11 @@ void Follow(THistoryState& s, const std::function<void()>& refresh) {
                 ShowStatus(s);
                 return;
             }
-            if (!SameDevices(news->Devices, s.Devices)) {
+            // A label being typed is not thrown away: the devices wait for the next question.
+            const QWidget* focus = QApplication::focusWidget();
+            const bool editing = focus && focus != s.Form.DevicesView &&
+                                 s.Form.DevicesView->isAncestorOf(focus);
+            if (!editing && !SameDevices(news->Devices, s.Devices)) {
                 const bool chosenThere =
                     std::any_of(news->Devices.begin(), news->Devices.end(),
                                 [&s](const TStoredDevice& d) { return d.Address == s.Device; });
