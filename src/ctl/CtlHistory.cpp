@@ -46,7 +46,8 @@ bool HaveStore(const TCtlOptions& options) {
 // there is said and left unmade, rather than made empty.
 bool StoreThere(const TCtlOptions& options) {
     const QString path = ChosenStorePath({options.NoStore, options.StoreFile, {}});
-    if (path.isEmpty() || !StoreBuilt() || IsServerAddress(path) || QFileInfo(path).isFile())
+    if (path.isEmpty() || !StoreBuilt() || IsServerAddress(path) || AddressHasPassword(path) ||
+        QFileInfo(path).isFile())
         return true; // opening says what is wrong with these
     PrintError(QStringLiteral("no store at %1").arg(path));
     return false;

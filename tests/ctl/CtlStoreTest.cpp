@@ -452,6 +452,8 @@ TEST_F(CtlStore, APasswordInAnAddressIsRefusedAndNeverShown) {
          "postgresql://halvex@localhost/dept?password=***&sslmode=disable"},
         {{"--share", keywords, "store", "push"}, "password=***"},
     };
+    // store status reads only a store that is there.
+    ASSERT_EQ(Run({"--store", "local.sqlite", "store", "init"}), 0) << Err.toStdString();
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Arguments.join(' ').toStdString());
         const int status = Run(c.Arguments);
