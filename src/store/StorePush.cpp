@@ -358,6 +358,7 @@ bool TSqlStore::Unpushed(std::vector<std::pair<QString, int64_t>>& rows, TStoreP
 bool PushToServer(const QString& local, const QString& server, TPushCounts& counts,
                   TStoreProblem& problem, const std::atomic<bool>* cancel) {
     counts = {};
+    problem = {};
     // Never sent there, now or later: the address itself must change.
     if (AddressHasPassword(server)) {
         problem = PasswordInAddressProblem(server);

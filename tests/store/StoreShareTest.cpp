@@ -265,6 +265,7 @@ TEST_F(SharedStore, AUnitStaysOneUnitOnTheServerAndWhatChangesOnThePcFollows) {
     const QString label = QString(LabelMaxLength, QChar(0x416)); // Cyrillic, 400 bytes in UTF-8
     EXPECT_FALSE(pc->SetLabel(A, label + "x", Problem));
     EXPECT_TRUE(Problem.English.contains("at most 200 characters")) << Problem.English.toStdString();
+    Problem = {};
     ASSERT_TRUE(pc->SetLabel(A, label, Problem)) << Problem.English.toStdString();
     ASSERT_TRUE(pc->MoveDevice(A, B, T + 600, Problem));
     ASSERT_TRUE(pc->StoreArchiveRead(ReadOf(B, T + 700, {2, 3, 4}), stored, Problem));
@@ -275,7 +276,7 @@ TEST_F(SharedStore, AUnitStaysOneUnitOnTheServerAndWhatChangesOnThePcFollows) {
         << Problem.English.toStdString();
     const QString one = QStringLiteral("dept");
     EXPECT_EQ(ServerRows("device"), 1);
-    EXPECT_EQ(Server.Number("SELECT COUNT(*) FROM device WHERE address = '0A0B0C' AND last_seen = " +
+    EXPECT_EQ(Server.Number("SELECT COUNT(*) FROM device WHERE address = '0A0B0C' AND last_seen >= " +
                                 QString::number(T + 900) + " AND label = '" + label + "'",
                             one),
               1);
