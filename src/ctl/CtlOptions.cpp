@@ -6,6 +6,7 @@
 
 #include "app/ProgramOptions.h"
 #include "ctl/CtlHistoryOptions.h"
+#include "history/EventText.h"
 #include "link/Address.h"
 #include "store/StoreSession.h"
 
@@ -54,11 +55,15 @@ const TCommand Commands[] = {
 // The options of one command, besides the global ones.
 void DefineCommandOptions(const QString& command, QCommandLineParser& parser) {
     if (command == QLatin1String("status") || command == QLatin1String("settings get") ||
-        command == QLatin1String("history devices") || command == QLatin1String("history events"))
+        command == QLatin1String("history devices") || command == QLatin1String("history events")) {
         parser.addOption(Option("json", "Machine-readable output."));
-    if (command == QLatin1String("history events")) DefinePeriodOptions(parser);
-    if (command == QLatin1String("history records") ||
-        command == QLatin1String("history readings")) {
+        if (command == QLatin1String("history events")) {
+            parser.addOption(
+                Option("kind", "alarm, settings, address, clock, dose_reset or erase.", "K"));
+            DefinePeriodOptions(parser);
+        }
+    } else if (command == QLatin1String("history records") ||
+               command == QLatin1String("history readings")) {
         DefinePeriodOptions(parser);
         parser.addOption(Option("csv", "Write CSV to FILE (- for standard output).", "FILE"));
         if (command == QLatin1String("history records")) {
@@ -273,6 +278,14 @@ bool ParseCtlOptions(const QStringList& arguments, TCtlOptions& options, QString
                o.Command == QLatin1String("history readings") ||
                o.Command == QLatin1String("history events")) {
         if (!ParseHistoryOptions(second, o, error)) return false;
+        if (o.Command == QLatin1String("history events")) {
+            if (!SingleValue(second, "kind", o.EventKind, error)) return false;
+            if (!o.EventKind.isEmpty() && !EventKinds().contains(o.EventKind)) {
+                error = QStringLiteral("--kind takes %1, not '%2'.")
+                            .arg(EventKinds().join(QStringLiteral(", ")), o.EventKind);
+                return false;
+            }
+        }
     } else if (o.Command == QLatin1String("status") || o.Command == QLatin1String("settings get") ||
                o.Command.startsWith(QLatin1String("history "))) {
         o.Json = second.isSet(QStringLiteral("json"));
@@ -318,8 +331,9 @@ QString CtlUsage() {
         "  history records [--device HEX] [--from T] [--to T] [--kind K]\n"
         "                  (--csv F | --json F | --gpx F | --geojson F | --kml F)\n"
         "  history readings --device HEX --from T --to T --csv F\n"
-        "  history events [--device HEX] [--from T] [--to T] [--json]\n"
-        "                             settings, addresses, clock, dose resets, erases, alarms\n"
+        "  history events [--device HEX] [--from T] [--to T] [--kind K] [--json]\n"
+        "                             alarms, settings, addresses, clock, dose resets,\n"
+        "                             erases: CSV with a sentence each, or JSON\n"
         "  device label HEX TEXT      name the device at a console address\n"
         "  store check                integrity check and row counts of the records store\n"
         "  store push [--share URL]   send the shared server what it lacks of the store\n"

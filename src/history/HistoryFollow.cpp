@@ -162,6 +162,12 @@ void Follow(THistoryState& s, const std::function<void()>& refresh) {
                                               }),
                                s.Events.end());
                 s.Events.insert(s.Events.end(), news->Events.begin(), news->Events.end());
+                // A settings write may have moved the threshold the map's colours go by.
+                if (const auto threshold = RateThresholdOf(news->Events, s.Device);
+                    threshold && threshold != s.RateThreshold) {
+                    s.RateThreshold = threshold;
+                    DrawMap(s);
+                }
                 FillEvents(s);
             }
             if (news->RecordsChanged) MarkHeld(s);

@@ -49,6 +49,16 @@ class SharedStore : public StoreFiles {
         EXPECT_TRUE(store->StoreEvent(A, {time, "clock", true, "{\"offset\":3}"}, Problem));
         return Path(name);
     }
+    // A PC's store holding `count` readings of device A, one a second: a push of several
+    // batches.
+    void StoreManyReadings(int count) {
+        auto store = Open(Path());
+        ASSERT_TRUE(store);
+        std::vector<TReadingRow> readings;
+        for (int i = 0; i < count; ++i)
+            readings.push_back({1750000000 + i, i % 86400, 0.1, 1.0 + i, 20, 0, i});
+        ASSERT_TRUE(store->StoreReadings(A, readings, {}, Problem));
+    }
     TPgServer Server;
     TPushCounts Counts;
 };
@@ -157,14 +167,8 @@ TEST_F(SharedStore, AServerThatIsDownOrRefusesLeavesEveryRowUnpushed) {
 }
 
 TEST_F(SharedStore, AServerKilledInTheMiddleOfAPushLosesAndDoublesNothing) {
-    auto store = Open(Path());
-    ASSERT_TRUE(store);
-    std::vector<TReadingRow> readings;
     constexpr int Count = 150000;
-    for (int i = 0; i < Count; ++i)
-        readings.push_back({1750000000 + i, i % 86400, 0.1, 1.0 + i, 20, 0, i});
-    ASSERT_TRUE(store->StoreReadings(A, readings, {}, Problem));
-    store.reset();
+    ASSERT_NO_FATAL_FAILURE(StoreManyReadings(Count));
 
     bool pushed = true;
     std::thread push([&] {
@@ -336,14 +340,8 @@ TEST_F(SharedStore, TwoFirstPushesToAnEmptyServerAtOnceBothGoThrough) {
 }
 
 TEST_F(SharedStore, APushToAServerThatStopsAnsweringEndsAndKeepsItsRows) {
-    auto store = Open(Path());
-    ASSERT_TRUE(store);
-    std::vector<TReadingRow> readings;
     constexpr int Count = 150000;
-    for (int i = 0; i < Count; ++i)
-        readings.push_back({1750000000 + i, i % 86400, 0.1, 1.0 + i, 20, 0, i});
-    ASSERT_TRUE(store->StoreReadings(A, readings, {}, Problem));
-    store.reset();
+    ASSERT_NO_FATAL_FAILURE(StoreManyReadings(Count));
     SetPushStepSeconds(5);
     bool pushed = true;
     TStoreProblem problem;
