@@ -7,6 +7,9 @@
 // 2. The window opened with "All": the time until every answer is drawn, and the longest the
 //    main thread's event loop was held up meanwhile (what the operator would feel as a freeze).
 // 3. The readings chart drawn from the loaded month (the envelope and the replot, median of 11).
+// 4. The window following for fourteen seconds while another connection adds five readings a
+//    second at a time and one complete read: what it added, and the longest the event loop was
+//    held up meanwhile.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -16,6 +19,7 @@
 #include <cstdio>
 #include <ctime>
 #include <qcustomplot.h>
+#include <thread>
 
 #include "app/Wiring.h"
 #include "base/Clock.h"
@@ -153,6 +157,41 @@ void Window(const QString& path) {
         draws.push_back(Ms(Clock::now() - t0));
     }
     std::printf("readings chart of the month drawn: median %.1f ms\n", Median(draws));
+
+    THistoryState& state = *StateOf(*window);
+    const size_t readingsBefore = state.Readings->Size(), recordsBefore = state.Records.size();
+    std::thread writer([&path] {
+        TStoreProblem p;
+        auto other = OpenSqliteStore(path, p);
+        int64_t t = End;
+        for (int step = 0; step < 12; ++step) {
+            std::vector<TReadingRow> batch;
+            for (int i = 0; i < 5; ++i, ++t)
+                batch.push_back({t, int(t % 86400), 0.2, 1.0, 5.0, 0x20, 1});
+            other->StoreReadings(Address, batch, {}, p);
+            if (step == 6) {
+                TArchiveReadInput read = ReadOf(Address, t, {});
+                for (int slot = 1; slot <= 902; ++slot)
+                    read.Records.push_back({slot, 1, RecordNumber(100 * 9 + slot)});
+                SealRead(read);
+                TArchiveReadStored stored;
+                other->StoreArchiveRead(read, stored, p);
+            }
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+    });
+    longest = 0;
+    turn.restart();
+    beat.start(1);
+    QEventLoop following;
+    QTimer::singleShot(14000, &following, &QEventLoop::quit);
+    following.exec();
+    beat.stop();
+    writer.join();
+    std::printf("following for 14 s: %zu readings and %zu records added; the main window's event "
+                "loop held up at most %lld ms\n",
+                state.Readings->Size() - readingsBefore, state.Records.size() - recordsBefore,
+                (long long)longest);
     delete window;
     CloseRunStore();
 }

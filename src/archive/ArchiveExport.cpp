@@ -15,12 +15,6 @@ std::string JsonNumber(float x) {
     return std::isfinite(x) ? ShortestFloatText(x) : "null";
 }
 
-// The shown value as the device's 32-bit float would hold it: field 3 x 1e6 done in double and
-// rounded once, so 0.15 uSv/h is written as 0.15 and not as the double's 17 digits.
-float ExportValue(const DecodedRecord& r) {
-    return float(r.Value);
-}
-
 bool LeapYear(int y) {
     return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
 }
@@ -59,6 +53,10 @@ const char* UnitName(MeasurementKind kind) {
         return "1/(min*cm2)";
     }
     return "";
+}
+
+std::string RecordValueText(const DecodedRecord& r, bool noExponent) {
+    return SentNumberText(r.Value, 6, noExponent);
 }
 
 bool PossibleDate(const DecodedRecord& r) {
@@ -138,8 +136,7 @@ std::string ArchiveCsv(const std::vector<TExportRecord>& records, bool withDevic
         const DecodedRecord& r = e.Record;
         if (withDevice) out += e.Device + ',';
         out += std::to_string(r.Slot) + ',' + std::to_string(e.Page) + ',' + ExportTime(e) + ',' +
-               KindName(r.Kind) + ',' + ShortestFloatText(ExportValue(r)) + ',' + UnitName(r.Kind) +
-               ',';
+               KindName(r.Kind) + ',' + RecordValueText(r) + ',' + UnitName(r.Kind) + ',';
         // No field holds a comma, quote or line break, so none needs quoting.
         if (r.HasCoordinates)
             out += ShortestFloatText(r.Latitude) + ',' + ShortestFloatText(r.Longitude);
@@ -155,7 +152,8 @@ std::string JsonMembers(const TExportRecord& e, bool withDevice) {
     return (withDevice ? "\"device\": \"" + e.Device + "\", " : std::string()) +
            "\"slot\": " + std::to_string(r.Slot) + ", \"page\": " + std::to_string(e.Page) +
            ", \"time\": \"" + ExportTime(e) + "\", \"kind\": \"" + KindName(r.Kind) +
-           "\", \"value\": " + JsonNumber(ExportValue(r)) + ", \"unit\": \"" + UnitName(r.Kind) +
+           "\", \"value\": " + (std::isfinite(r.Value) ? RecordValueText(r) : "null") +
+           ", \"unit\": \"" + UnitName(r.Kind) +
            "\", \"latitude\": " + (r.HasCoordinates ? JsonNumber(r.Latitude) : "null") +
            ", \"longitude\": " + (r.HasCoordinates ? JsonNumber(r.Longitude) : "null");
 }
@@ -189,8 +187,8 @@ std::string ArchiveGpx(const std::vector<TExportRecord>& records, int& skipped) 
         out += "  <wpt lat=\"" + ShortestFloatText(r.Latitude, true) + "\" lon=\"" +
                ShortestFloatText(r.Longitude, true) + "\">\n    <time>" + utc +
                "</time>\n    <name>" + (e.Device.empty() ? "" : e.Device + ' ') + "slot " +
-               std::to_string(r.Slot) + "</name>\n    <desc>" + ShortestFloatText(ExportValue(r)) +
-               ' ' + UnitName(r.Kind) + ' ' + KindName(r.Kind) + "</desc>\n  </wpt>\n";
+               std::to_string(r.Slot) + "</name>\n    <desc>" + RecordValueText(r) + ' ' +
+               UnitName(r.Kind) + ' ' + KindName(r.Kind) + "</desc>\n  </wpt>\n";
     }
     out += "</gpx>\n";
     return out;

@@ -41,6 +41,9 @@ std::string ExportFile(TExportFormat format, const std::vector<TExportRecord>& r
 // Shared by the writers.
 const char* KindName(MeasurementKind kind);
 const char* UnitName(MeasurementKind kind);
+// The record's value in its unit as the device sent it (field 3 moved six places; see
+// SentNumberText), "." as the decimal point.
+std::string RecordValueText(const DecodedRecord& r, bool noExponent = false);
 bool PossibleDate(const DecodedRecord& r);
 bool PossiblePlace(const DecodedRecord& r);
 // The record's fields as written, "2026-06-15T10:00:00", with "+03:00" when the offset is known.

@@ -53,7 +53,7 @@ std::string ArchiveKml(const std::vector<TExportRecord>& records, bool withDevic
     for (const TExportRecord& e : records) {
         const DecodedRecord& r = e.Record;
         if (!OnTheMap(r, skipped)) continue;
-        const std::string value = ShortestFloatText(float(r.Value));
+        const std::string value = RecordValueText(r);
         // The schema's order inside a Placemark: name, description, TimeStamp, ExtendedData,
         // then the geometry. No field holds a character that XML would need escaped.
         out += "    <Placemark>\n      <name>" + (withDevice ? e.Device + ' ' : std::string()) +

@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <cmath>
 
 #include "base/IniFile.h"
@@ -16,6 +17,7 @@
 #include "history/EventText.h"
 #include "history/HistoryModel.h"
 #include "store/StoreSession.h"
+#include "views/Numbers.h"
 
 namespace {
 
@@ -45,6 +47,25 @@ bool HaveStore(const TCtlOptions& options) {
     return false;
 }
 
+// For a command that only reads the store (or labels a device it holds): a file that is not
+// there is said and left unmade, rather than made empty.
+bool StoreThere(const TCtlOptions& options) {
+    const QString path = ChosenStorePath({options.NoStore, options.StoreFile, {}});
+    if (path.isEmpty() || !StoreBuilt() || IsServerAddress(path) || AddressHasPassword(path) ||
+        QFileInfo(path).isFile())
+        return true; // opening says what is wrong with these
+    PrintError(QStringLiteral("no store at %1").arg(path));
+    return false;
+}
+
+// A field of a CSV line, quoted when it holds what a CSV reader would split on.
+QString CsvField(const QString& text) {
+    static const QRegularExpression special(QStringLiteral("[\",\r\n\t]|^\\s|\\s$"));
+    if (!text.contains(special)) return text;
+    return QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
 // The same before the store is opened (store push opens its own connections).
 bool HaveStoreChoice(const QString& path) {
     if (!path.isEmpty() && StoreBuilt()) return true;
@@ -53,9 +74,10 @@ bool HaveStoreChoice(const QString& path) {
     return false;
 }
 
-// A value the device sent as no number is an empty cell, never a zero.
-QString MeasuredText(double value) {
-    return std::isfinite(value) ? QString::number(value, 'g', 9) : QString();
+// A value the device sent as no number is an empty cell, never a zero; the others as it sent
+// them, moved `places` (6: Sv to uSv).
+QString MeasuredText(double value, int places = 0) {
+    return std::isfinite(value) ? QString::fromStdString(SentNumberText(value, places)) : QString();
 }
 
 QString DeviceTimeText(int seconds) {
@@ -69,15 +91,6 @@ QString DeviceTimeText(int seconds) {
 // An event's time in the offset from UTC that the PC had then.
 QString EventTimeText(int64_t t, int offset) {
     return QDateTime::fromSecsSinceEpoch(t, Qt::OffsetFromUTC, offset).toString(Qt::ISODate);
-}
-
-// Quoted when it holds a comma, a quote or a line break (RFC 4180).
-QString CsvField(QString text) {
-    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
-        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
-        return text;
-    return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
-           QLatin1Char('"');
 }
 
 // The machine's fields of an event: its details as stored, an alarm's start and end as times,
@@ -108,7 +121,26 @@ QJsonObject EventJson(const TStoredEvent& e, const QString& time) {
 
 } // namespace
 
+bool TCtl::KnownDevice() {
+    if (!Options.Device) return true;
+    std::vector<TStoredDevice> devices;
+    TStoreProblem problem;
+    if (!RecordsStore->Devices(devices, problem)) return StoreFailed(problem), false;
+    const QString hex = AddressHex(*Options.Device);
+    QString movedTo;
+    for (const TStoredDevice& d : devices) {
+        if (d.Address == hex) return true;
+        if (d.Addresses.contains(hex)) movedTo = d.Address;
+    }
+    PrintError(
+        movedTo.isEmpty()
+            ? QStringLiteral("--device %1: the store holds no device at this address").arg(hex)
+            : QStringLiteral("--device %1: the device once there is at %2 now").arg(hex, movedTo));
+    return false;
+}
+
 int TCtl::HistoryDevices() {
+    if (!StoreThere(Options)) return ExitDeviceFailed;
     OpenStore();
     if (!HaveStore(Options)) return ExitDeviceFailed;
     std::vector<TStoredDevice> devices;
@@ -131,21 +163,24 @@ int TCtl::HistoryDevices() {
         Print(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented)));
         return ExitOk;
     }
-    Print(QStringLiteral("address\tlabel\taddresses\tfirst_seen\tlast_seen\trecords\t"
-                         "last_complete_read\tlast_clock_offset_s\n"));
+    Print(QStringLiteral("address,label,addresses,first_seen,last_seen,records,"
+                         "last_complete_read,last_clock_offset_s\r\n"));
     for (const TStoredDevice& d : devices)
-        Print(QStringLiteral("%1\t%2\t%3\t%4\t%5\t%6\t%7\t%8\n")
-                  .arg(d.Address, d.Label, d.Addresses.join(QLatin1Char(',')),
-                       TimeText(d.FirstSeen), TimeText(d.LastSeen))
-                  .arg(d.Records)
-                  .arg(OptionalTime(d.LastCompleteRead),
-                       d.LastClockOffset ? QString::number(*d.LastClockOffset) : QString()));
+        Print(QStringList{CsvField(d.Address), CsvField(d.Label),
+                          CsvField(d.Addresses.join(QLatin1Char(','))), TimeText(d.FirstSeen),
+                          TimeText(d.LastSeen), QString::number(d.Records),
+                          OptionalTime(d.LastCompleteRead),
+                          d.LastClockOffset ? QString::number(*d.LastClockOffset) : QString()}
+                  .join(QLatin1Char(',')) +
+              QStringLiteral("\r\n"));
     return ExitOk;
 }
 
 int TCtl::HistoryRecords() {
+    if (!StoreThere(Options)) return ExitDeviceFailed;
     OpenStore();
     if (!HaveStore(Options)) return ExitDeviceFailed;
+    if (!KnownDevice()) return ExitDeviceFailed;
     TRecordFilter filter;
     filter.Address = Options.Device;
     filter.From = Options.From;
@@ -199,8 +234,10 @@ int TCtl::HistoryRecords() {
 }
 
 int TCtl::HistoryReadings() {
+    if (!StoreThere(Options)) return ExitDeviceFailed;
     OpenStore();
     if (!HaveStore(Options)) return ExitDeviceFailed;
+    if (!KnownDevice()) return ExitDeviceFailed;
     std::vector<TReadingRow> rows;
     TStoreProblem problem;
     if (!RecordsStore->Readings(*Options.Device, *Options.From, *Options.To, rows, problem))
@@ -208,18 +245,21 @@ int TCtl::HistoryReadings() {
     std::string csv = "pc_time,device_time,dose_rate_uSv_h,dose_uSv,uncertainty_percent,status,"
                       "accumulation_s\r\n";
     for (const TReadingRow& r : rows)
-        csv += QStringLiteral("%1,%2,%3,%4,%5,%6,%7\r\n")
-                   .arg(TimeText(r.PcTime), DeviceTimeText(r.DeviceTime), MeasuredText(r.DoseRate),
-                        MeasuredText(r.Dose), MeasuredText(r.Uncertainty))
-                   .arg(r.Status)
-                   .arg(r.Accumulation)
-                   .toStdString();
+        csv +=
+            QStringLiteral("%1,%2,%3,%4,%5,%6,%7\r\n")
+                .arg(TimeText(r.PcTime), DeviceTimeText(r.DeviceTime), MeasuredText(r.DoseRate, 6),
+                     MeasuredText(r.Dose, 6), MeasuredText(r.Uncertainty))
+                .arg(r.Status)
+                .arg(r.Accumulation)
+                .toStdString();
     return WriteOutput(Options.CsvFile, csv) ? ExitOk : ExitDeviceFailed;
 }
 
 int TCtl::HistoryEvents() {
+    if (!StoreThere(Options)) return ExitDeviceFailed;
     OpenStore();
     if (!HaveStore(Options)) return ExitDeviceFailed;
+    if (!KnownDevice()) return ExitDeviceFailed;
     std::vector<TStoredEvent> events;
     TStoreProblem problem;
     if (!RecordsStore->Events(events, problem)) return StoreFailed(problem);
@@ -248,6 +288,7 @@ int TCtl::HistoryEvents() {
 }
 
 int TCtl::DeviceLabel() {
+    if (!StoreThere(Options)) return ExitDeviceFailed;
     OpenStore();
     if (!HaveStore(Options)) return ExitDeviceFailed;
     TStoreProblem problem;
@@ -257,6 +298,7 @@ int TCtl::DeviceLabel() {
 }
 
 int TCtl::StoreCheck() {
+    if (!StoreThere(Options)) return ExitDeviceFailed;
     OpenStore();
     const QString path = ChosenStorePath({Options.NoStore, Options.StoreFile, {}});
     // A file the store could not open: what SQLite's own check finds in it.
@@ -298,6 +340,7 @@ int TCtl::StorePush() {
 }
 
 int TCtl::StoreStatus() {
+    if (!StoreThere(Options)) return ExitDeviceFailed;
     OpenStore();
     if (!HaveStore(Options)) return ExitDeviceFailed;
     std::vector<std::pair<QString, int64_t>> rows;

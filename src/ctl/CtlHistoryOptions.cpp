@@ -3,17 +3,33 @@
 #include <QCommandLineParser>
 #include <QDateTime>
 
+#include "history/HistoryTimes.h"
 #include "link/Address.h"
 
-std::optional<int64_t> ParseTimeText(const QString& text) {
-    bool number = false;
-    const qint64 seconds = text.toLongLong(&number);
-    if (number) return seconds;
-    const QDate date = QDate::fromString(text, Qt::ISODate);
-    if (date.isValid()) return date.startOfDay().toSecsSinceEpoch();
-    const QDateTime time = QDateTime::fromString(text, Qt::ISODate);
-    if (time.isValid()) return time.toSecsSinceEpoch();
-    return std::nullopt;
+void DefinePeriodOptions(QCommandLineParser& parser) {
+    parser.addOption(QCommandLineOption(QStringLiteral("device"),
+                                        QStringLiteral("Only the device at this console address."),
+                                        QStringLiteral("HEX")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("from"),
+        QStringLiteral("From this time on: a date (local, the whole day), a date and time "
+                       "(local, or with Z or an offset) or seconds since 1970."),
+        QStringLiteral("T")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("to"), QStringLiteral("Before this time; a date includes its whole day."),
+        QStringLiteral("T")));
+}
+
+bool ParseDeviceText(const QString& text, const QString& what, uint32_t& device, QString& error) {
+    uint8_t a[3];
+    if (!ParseAddressText(text.toStdString(), a)) {
+        error = QStringLiteral("%1: '%2' is not a console address: it takes one to six "
+                               "hexadecimal digits (0-9, A-F), such as 03C8FD.")
+                    .arg(what, text);
+        return false;
+    }
+    device = uint32_t(a[0]) << 16 | uint32_t(a[1]) << 8 | a[2];
+    return true;
 }
 
 namespace {
@@ -32,13 +48,15 @@ bool Value(const QCommandLineParser& parser, const char* name, QString& value, Q
     return true;
 }
 
-bool Time(const QCommandLineParser& parser, const char* name, std::optional<int64_t>& time,
-          QString& error) {
+bool Time(const QCommandLineParser& parser, const char* name, TPeriodEnd end,
+          std::optional<int64_t>& time, QString& error) {
     QString text;
     if (!Value(parser, name, text, error)) return false;
     if (text.isEmpty()) return true;
-    time = ParseTimeText(text);
-    if (!time) error = QStringLiteral("--%1: '%2' is not a time.").arg(QLatin1String(name), text);
+    time = ParseTimeText(text, end);
+    if (!time)
+        error = QStringLiteral("--%1: '%2' is not a time; it takes %3.")
+                    .arg(QLatin1String(name), text, TimeFormsText());
     return time.has_value();
 }
 
@@ -70,19 +88,25 @@ bool ParseHistoryOptions(const QCommandLineParser& parser, TCtlOptions& o, QStri
     const bool records = o.Command == QLatin1String("history records");
     const bool report = o.Command == QLatin1String("report");
     QString device, kind;
-    if (!Value(parser, "device", device, error) || !Time(parser, "from", o.From, error) ||
-        !Time(parser, "to", o.To, error) || (!report && !Value(parser, "csv", o.CsvFile, error)))
+    if (!Value(parser, "device", device, error) ||
+        !Time(parser, "from", TPeriodEnd::From, o.From, error) ||
+        !Time(parser, "to", TPeriodEnd::To, o.To, error))
         return false;
     if (!device.isEmpty()) {
-        uint8_t a[3];
-        if (!ParseAddressText(device.toStdString(), a)) {
-            error = QStringLiteral("--device: ") +
-                    QString::fromStdString(InvalidIntegerMessage(device.toStdString()));
-            return false;
-        }
-        o.Device = uint32_t(a[0]) << 16 | uint32_t(a[1]) << 8 | a[2];
+        uint32_t address = 0;
+        if (!ParseDeviceText(device, QStringLiteral("--device"), address, error)) return false;
+        o.Device = address;
+    }
+    if (o.From && o.To && *o.To <= *o.From) {
+        error = QStringLiteral("--to is not after --from: the period holds nothing.");
+        return false;
     }
     if (report) return ParseReportOptions(parser, o, error);
+    if (o.Command == QLatin1String("history events")) {
+        o.Json = parser.isSet(QStringLiteral("json"));
+        return true;
+    }
+    if (!Value(parser, "csv", o.CsvFile, error)) return false;
     if (!records) {
         if (!o.Device || !o.From || !o.To || o.CsvFile.isEmpty()) {
             error = QStringLiteral("history readings needs --device HEX, --from T, --to T and "

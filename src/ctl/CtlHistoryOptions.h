@@ -1,11 +1,14 @@
 #pragma once
-// The options of `history records` and `history readings`: device, period, kind, output files.
+// The options of `history records`, `history readings` and `history events`: device, period,
+// kind, output files.
 #include "ctl/CtlOptions.h"
 
 class QCommandLineParser;
 
-// ISO 8601 ("2026-06-15", "2026-06-15T10:00", with Z or an offset, else local time) or seconds
-// since 1970; nothing for any other text.
-std::optional<int64_t> ParseTimeText(const QString& text);
+// --device, --from and --to, for every history command that takes them.
+void DefinePeriodOptions(QCommandLineParser& parser);
 
 bool ParseHistoryOptions(const QCommandLineParser& parser, TCtlOptions& o, QString& error);
+
+// A console address as halvexctl takes one (`what` names where it was given in the message).
+bool ParseDeviceText(const QString& text, const QString& what, uint32_t& device, QString& error);

@@ -58,15 +58,14 @@ void DefineCommandOptions(const QString& command, QCommandLineParser& parser) {
     if (command == QLatin1String("status") || command == QLatin1String("settings get") ||
         command == QLatin1String("history devices") || command == QLatin1String("history events")) {
         parser.addOption(Option("json", "Machine-readable output."));
-        if (command == QLatin1String("history events"))
+        if (command == QLatin1String("history events")) {
             parser.addOption(
                 Option("kind", "alarm, settings, address, clock, dose_reset or erase.", "K"));
+            DefinePeriodOptions(parser);
+        }
     } else if (command == QLatin1String("history records") ||
                command == QLatin1String("history readings")) {
-        parser.addOption(Option("device", "Only the device at this console address.", "HEX"));
-        parser.addOption(
-            Option("from", "From this time on (ISO 8601 or seconds since 1970).", "T"));
-        parser.addOption(Option("to", "Before this time.", "T"));
+        DefinePeriodOptions(parser);
         parser.addOption(Option("csv", "Write CSV to FILE (- for standard output).", "FILE"));
         if (command == QLatin1String("history records")) {
             parser.addOption(Option("kind", "dose_rate, activity, beta_flux or alpha_flux.", "K"));
@@ -88,9 +87,7 @@ void DefineCommandOptions(const QString& command, QCommandLineParser& parser) {
         parser.addOption(Option("n42", "Write the spectrum as N42 XML to FILE.", "FILE"));
         parser.addOption(Option("count", "Sum the spectrum over N readings (default 1).", "N"));
     } else if (command == QLatin1String("report")) {
-        parser.addOption(Option("device", "The unit at this console address.", "HEX"));
-        parser.addOption(Option("from", "The period from this time on.", "T"));
-        parser.addOption(Option("to", "The period before this time.", "T"));
+        DefinePeriodOptions(parser);
         parser.addOption(Option("pdf", "Write the report as PDF to FILE.", "FILE"));
         parser.addOption(Option("html", "Write the report as HTML to FILE.", "FILE"));
         parser.addOption(Option("remark", "The operator's remark printed in the report.", "TEXT"));
@@ -149,16 +146,29 @@ int EditDistance(const QString& a, const QString& b) {
     return row[size_t(b.size())];
 }
 
-// The message for words that name no command: the commands they begin ("archive" -> "archive
-// read or archive erase"), else the nearest ones by spelling.
+// "a, b or c".
+QString OneOf(const QStringList& list) {
+    if (list.size() < 2) return list.value(0);
+    return list.mid(0, list.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") +
+           list.last();
+}
+
+// The message for words that name no command: the nearest commands by spelling ("history
+// recrods" -> "history records"); a group's first word alone, or followed by a word near none of
+// its commands, gets the group's commands ("archive" -> "archive read or archive erase").
 QString CommandSuggestion(const QStringList& words) {
     const QString given = words.mid(0, 2).join(QLatin1Char(' '));
     QStringList begun, near;
+    for (const TCommand& c : Commands) {
+        const QString name = QString::fromLatin1(c.Name);
+        if (name.startsWith(words[0] + QLatin1Char(' '))) begun << name;
+    }
     int best = 3; // further than two letters off is no suggestion
     for (const TCommand& c : Commands) {
         const QString name = QString::fromLatin1(c.Name);
         const QStringList parts = name.split(QLatin1Char(' '));
-        if (parts.size() > 1 && parts[0] == words[0]) begun << name;
+        // A group's first word spelt right: only its own commands are near.
+        if (!begun.isEmpty() && !begun.contains(name)) continue;
         const int d = EditDistance(words.mid(0, parts.size()).join(QLatin1Char(' ')), name);
         if (d < best) {
             best = d;
@@ -167,15 +177,12 @@ QString CommandSuggestion(const QStringList& words) {
             near << name;
         }
     }
-    const QStringList& list = begun.isEmpty() ? near : begun;
-    if (list.isEmpty()) return QStringLiteral("Unknown command '%1'.").arg(given);
-    QString choice = list.last();
-    if (list.size() > 1)
-        choice = list.mid(0, list.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" or ") +
-                 choice;
-    return begun.isEmpty()
-               ? QStringLiteral("Unknown command '%1'; did you mean %2?").arg(given, choice)
-               : QStringLiteral("'%1' is incomplete: %2.").arg(given, choice);
+    if (!near.isEmpty() && (begun.isEmpty() || words.size() > 1))
+        return QStringLiteral("Unknown command '%1'; did you mean %2?").arg(given, OneOf(near));
+    if (begun.isEmpty()) return QStringLiteral("Unknown command '%1'.").arg(given);
+    return words.size() > 1 ? QStringLiteral("Unknown command '%1'; %2 takes %3.")
+                                  .arg(given, words[0], OneOf(begun))
+                            : QStringLiteral("'%1' is incomplete: %2.").arg(given, OneOf(begun));
 }
 
 } // namespace
@@ -305,11 +312,9 @@ bool ParseCtlOptions(const QStringList& arguments, TCtlOptions& options, QString
         }
     } else if (o.Command == QLatin1String("history records") ||
                o.Command == QLatin1String("history readings") ||
-               o.Command == QLatin1String("report")) {
+               o.Command == QLatin1String("report") ||
+               o.Command == QLatin1String("history events")) {
         if (!ParseHistoryOptions(second, o, error)) return false;
-    } else if (o.Command == QLatin1String("status") || o.Command == QLatin1String("settings get") ||
-               o.Command.startsWith(QLatin1String("history "))) {
-        o.Json = second.isSet(QStringLiteral("json"));
         if (o.Command == QLatin1String("history events")) {
             if (!SingleValue(second, "kind", o.EventKind, error)) return false;
             if (!o.EventKind.isEmpty() && !EventKinds().contains(o.EventKind)) {
@@ -318,13 +323,14 @@ bool ParseCtlOptions(const QStringList& arguments, TCtlOptions& options, QString
                 return false;
             }
         }
+    } else if (o.Command == QLatin1String("status") || o.Command == QLatin1String("settings get") ||
+               o.Command.startsWith(QLatin1String("history "))) {
+        o.Json = second.isSet(QStringLiteral("json"));
     } else if (o.Command == QLatin1String("device label")) {
-        uint8_t a[3];
-        if (!ParseAddressText(o.Operands[0].toStdString(), a)) {
-            error = QString::fromStdString(InvalidIntegerMessage(o.Operands[0].toStdString()));
+        uint32_t device = 0;
+        if (!ParseDeviceText(o.Operands[0], QStringLiteral("device label"), device, error))
             return false;
-        }
-        o.Device = uint32_t(a[0]) << 16 | uint32_t(a[1]) << 8 | a[2];
+        o.Device = device;
     }
     options = o;
     return true;
@@ -363,8 +369,9 @@ QString CtlUsage() {
         "                  (--csv F | --json F | --gpx F | --geojson F | --kml F |\n"
         "                   --n42 F) [--fingerprint]\n"
         "  history readings --device HEX --from T --to T --csv F\n"
-        "  history events [--kind K] [--json]  alarms, settings, addresses, clock, dose\n"
-        "                             resets, erases: CSV with a sentence each, or JSON\n"
+        "  history events [--device HEX] [--from T] [--to T] [--kind K] [--json]\n"
+        "                             alarms, settings, addresses, clock, dose resets,\n"
+        "                             erases: CSV with a sentence each, or JSON\n"
         "  spectrum --n42 F [--count N]  the gamma spectrum, once or summed over N readings\n"
         "  report --device HEX [--from T] [--to T] (--pdf F | --html F) [--remark TEXT]\n"
         "                             the service report of one unit over a period\n"
@@ -373,6 +380,8 @@ QString CtlUsage() {
         "  store push [--share URL]   send the shared server what it lacks of the store\n"
         "  store status               rows of the store not yet pushed to a shared server\n"
         "  store init --store URL     make the schema on a PostgreSQL server\n"
+        "\nTimes (T): 2026-12-12 (the whole day, local time), 2026-12-12T15:00[:30] (local),\n"
+        "2026-12-12T15:00Z or 2026-12-12T15:00+03:00, or seconds since 1970.\n"
         "\nExit status: 0 success, 1 the device, the port, the store or the shared server "
         "failed, 2 usage error.\n");
     return text + PortNamingHelp();

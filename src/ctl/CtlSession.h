@@ -52,6 +52,8 @@ class TCtl {
     int ClockSync();
     int ClockShow();
     // The records store's commands (CtlHistory.cpp).
+    // False after saying so when --device names no device the store holds.
+    bool KnownDevice();
     int HistoryDevices();
     int HistoryRecords();
     int HistoryReadings();

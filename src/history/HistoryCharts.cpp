@@ -63,8 +63,10 @@ void ShowNow(QCustomPlot* chart) {
 
 } // namespace
 
-void DrawRecordsChart(THistoryState& s) {
+void DrawRecordsChart(THistoryState& s, bool automaticView) {
     QCustomPlot* chart = s.Form.RecordsChart;
+    const bool kept = !automaticView && ChartExplored(chart);
+    const QCPRange view = chart->xAxis->range();
     chart->clearGraphs();
     QCPAxisRect* rect = chart->axisRect();
     for (QCPAxis* axis : rect->axes())
@@ -99,10 +101,12 @@ void DrawRecordsChart(THistoryState& s) {
             }
         graph->setData(keys, values, true);
     }
-    EndExploring(chart);
+    if (!kept) EndExploring(chart);
     bool found = false;
     const QCPRange keys = chart->graphCount() ? chart->graph(0)->getKeyRange(found) : QCPRange();
-    if (chart->graphCount()) {
+    if (kept) {
+        chart->xAxis->setRange(view); // the operator's zoom or pan stays
+    } else if (chart->graphCount()) {
         chart->xAxis->rescale();
         if (chart->xAxis->range().size() < 2)
             chart->xAxis->setRange(keys.center(), 120, Qt::AlignCenter);

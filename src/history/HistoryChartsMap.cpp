@@ -13,13 +13,13 @@
 #include <qcustomplot.h>
 
 #include "alarm/AlarmText.h"
-#include "archive/ArchiveText.h"
 #include "base/Language.h"
 #include "link/Catalogue.h"
 #include "store/StoreSession.h"
 #include "ui/ChartExplorer.h"
 #include "ui/ContextMenu.h"
 #include "ui/HistoryForm.h"
+#include "views/Numbers.h"
 
 namespace {
 
@@ -153,7 +153,7 @@ QString PointLine(const THistoryState& s, size_t point) {
     const DecodedRecord& r = s.Records[s.Points[point].Record].Export.Record;
     return MenuText("Сеанс %1", "Session %1").arg(s.Sessions.Of[point] + 1) +
            QStringLiteral(" · ") + RecordTimeText(r) + QStringLiteral(" · ") + KindText(r.Kind) +
-           QLatin1Char(' ') + ArchiveValueText(double(float(r.Value))).trimmed() +
+           QLatin1Char(' ') + SentNumberShown(r.Value, 6) +
            QLatin1Char(' ') + UnitText(r.Kind);
 }
 
@@ -224,8 +224,7 @@ QString MapTip(const THistoryState& s, const QPoint& pos) {
     if (here.size() > size_t(TipLines))
         lines << MenuText("… и ещё %1", "… and %1 more").arg(here.size() - size_t(TipLines));
     lines << QStringLiteral("%1°, %2°")
-                 .arg(QString::number(nearest->Latitude, 'f', 5),
-                      QString::number(nearest->Longitude, 'f', 5));
+                 .arg(SentNumberShown(nearest->Latitude), SentNumberShown(nearest->Longitude));
     return lines.join(QLatin1Char('\n'));
 }
 

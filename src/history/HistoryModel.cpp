@@ -83,30 +83,41 @@ std::vector<THistoryRecord> HistoryRecords(const std::vector<TStoredRecord>& sto
     return out;
 }
 
+int64_t SessionWorkingSeconds(std::vector<int64_t> times) {
+    if (times.size() < 2) return 0;
+    std::sort(times.begin(), times.end());
+    std::vector<int64_t> gaps(times.size() - 1);
+    for (size_t i = 1; i < times.size(); ++i)
+        gaps[i - 1] = times[i] - times[i - 1];
+    std::vector<int64_t> sorted = gaps;
+    std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+    const int64_t median = sorted[sorted.size() / 2];
+    int64_t working = 0;
+    for (const int64_t gap : gaps)
+        if (gap <= 10 * median || gap < SessionBreakSeconds) working += gap;
+    return working;
+}
+
 std::vector<TKindStatistics> KindStatistics(const std::vector<THistoryRecord>& records) {
     std::map<int, TKindStatistics> kinds;
-    // Per kind and session, the first and last record time.
-    std::map<std::tuple<int, std::string, int64_t, int>, std::pair<int64_t, int64_t>> sessions;
+    // Per kind and session, the record times.
+    std::map<std::tuple<int, std::string, int64_t, int>, std::vector<int64_t>> sessions;
     for (const THistoryRecord& h : records) {
         const DecodedRecord& r = h.Export.Record;
         const int kind = int(r.Kind);
         TKindStatistics& s = kinds[kind];
         s.Kind = r.Kind;
-        const double value = double(float(r.Value)); // as shown and exported
+        const double value = r.Value; // as sent, x 1e6
         if (s.Count == 0 || value < s.Minimum) s.Minimum = value;
         if (s.Count == 0 || value > s.Maximum) s.Maximum = value;
         s.Average += value; // the sum until the end
         ++s.Count;
         if (!h.Key) continue;
         const auto key = std::make_tuple(kind, h.Export.Device, h.FirstRead, h.Export.Page);
-        auto [it, fresh] = sessions.try_emplace(key, *h.Key, *h.Key);
-        if (!fresh) {
-            it->second.first = std::min(it->second.first, *h.Key);
-            it->second.second = std::max(it->second.second, *h.Key);
-        }
+        sessions[key].push_back(*h.Key);
     }
-    for (const auto& [key, span] : sessions)
-        kinds[std::get<0>(key)].WorkingSeconds += span.second - span.first;
+    for (auto& [key, times] : sessions)
+        kinds[std::get<0>(key)].WorkingSeconds += SessionWorkingSeconds(std::move(times));
     std::vector<TKindStatistics> out;
     for (auto& [kind, s] : kinds) {
         s.Average /= s.Count;
@@ -166,4 +177,33 @@ std::vector<TStoredEvent> EventsOf(const std::vector<TStoredEvent>& all, const Q
     for (const TStoredEvent& e : all)
         if (e.Device == device && e.Event.PcTime >= from && e.Event.PcTime < to) out.push_back(e);
     return out;
+}
+
+QString ExportFileProposal(const QString& label, const QString& address, const QDate& from,
+                           const QDate& to, const QString& suffix) {
+    QString name = label.trimmed().isEmpty() ? address : label.trimmed();
+    for (QChar& c : name)
+        if (c.unicode() < 0x20 || c == QChar(0x7F) || QStringLiteral("/\\:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    // A name may not end in a dot or space on Windows; the dates follow anyway.
+    return QStringLiteral("%1-%2--%3.%4")
+        .arg(name, from.toString(Qt::ISODate), to.toString(Qt::ISODate), suffix);
+}
+
+std::pair<QDate, QDate> ExportDates(const THistoryPeriod& period,
+                                    const std::vector<THistoryRecord>& records,
+                                    const QDate& today) {
+    std::optional<int64_t> first, last;
+    for (const THistoryRecord& h : records)
+        if (h.Key) {
+            first = std::min(first.value_or(*h.Key), *h.Key);
+            last = std::max(last.value_or(*h.Key), *h.Key);
+        }
+    // Keys are the records' own clock written as if UTC.
+    const auto date = [](int64_t key) {
+        return QDateTime::fromSecsSinceEpoch(key, Qt::UTC).date();
+    };
+    const QDate to = period.To ? *period.To : last ? date(*last) : today;
+    const QDate from = period.From ? *period.From : first ? date(*first) : to;
+    return {from, to};
 }

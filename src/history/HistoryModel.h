@@ -51,9 +51,15 @@ struct TKindStatistics {
     int Count = 0;
     double Minimum = 0, Maximum = 0, Average = 0;
     // Over the device's sessions (an archive page of the read that first held it), the time
-    // from the first to the last record of the kind; records with an impossible date add none.
+    // from the first to the last record of the kind, less the pauses (SessionWorkingSeconds);
+    // records with an impossible date add none.
     int64_t WorkingSeconds = 0;
 };
+// A session's working time from its record times (any order): first to last, except where two
+// records lie further apart than ten times the session's median spacing and at least
+// SessionBreakSeconds, where the session ended and a new one began.
+inline constexpr int64_t SessionBreakSeconds = 600;
+int64_t SessionWorkingSeconds(std::vector<int64_t> times);
 // One row per kind that has records, in the order of the kinds: values of different units are
 // never put together.
 std::vector<TKindStatistics> KindStatistics(const std::vector<THistoryRecord>& records);
@@ -76,3 +82,13 @@ TMapExtent MapExtent(const std::vector<TMapPoint>& points, int width, int height
 // The device's events of the period (PC time), oldest first.
 std::vector<TStoredEvent> EventsOf(const std::vector<TStoredEvent>& all, const QString& device,
                                    const THistoryPeriod& period);
+
+// The name an export of a device's records is offered under, "<label or address>-<from>--<to>.
+// <suffix>" with ISO dates ("Shelf 3-2026-06-01--2026-06-30.csv"); what a file name cannot hold
+// on either system (/ \ : * ? " < > | and control characters) becomes "_".
+QString ExportFileProposal(const QString& label, const QString& address, const QDate& from,
+                           const QDate& to, const QString& suffix);
+// The dates an export of `records` in `period` covers: an open end takes the first or last
+// record's own date (today without one at the end, the start's date without one at the start).
+std::pair<QDate, QDate> ExportDates(const THistoryPeriod& period,
+                                    const std::vector<THistoryRecord>& records, const QDate& today);

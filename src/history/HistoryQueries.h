@@ -37,6 +37,14 @@ class THistoryQueries {
     std::unique_ptr<TRecordsStore> store_; // touched on thread_ only
 };
 
+// Where the readings held end: the PC time of the last one and how many rows the store gave for
+// that second, so that a later question asks only for what came after them.
+struct TReadingsMark {
+    int64_t PcTime = 0;
+    int AtTime = 0;
+    void Advance(const std::vector<TRatePoint>& rows);
+};
+
 // The device's dose-rate readings of [from, to) into `series` (chart times, the live chart's
 // gap rule), read a day at a time so that no month of rows is held at once. Stops early, true,
 // when `stop` says so. With `another`, a span of two days or more is read in two halves at
@@ -44,4 +52,10 @@ class THistoryQueries {
 // `stop` too).
 bool LoadReadings(TRecordsStore& store, uint32_t address, int64_t from, int64_t to,
                   TDoseSeries& series, TStoreProblem& problem,
-                  const std::function<bool()>& stop = {}, const TOpenStore& another = {});
+                  const std::function<bool()>& stop = {}, const TOpenStore& another = {},
+                  TReadingsMark* mark = nullptr);
+// The readings after `mark` and before `to`, as the store gives them; `mark` moves past them.
+bool NewerRates(TRecordsStore& store, uint32_t address, TReadingsMark& mark, int64_t to,
+                std::vector<TRatePoint>& out, TStoreProblem& problem);
+// Appends rows to `series` at their chart times.
+void AppendRates(const std::vector<TRatePoint>& rows, TDoseSeries& series);

@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPoint>
 #include <atomic>
+#include <limits>
 #include <memory>
 
 class THistoryForm;
@@ -36,6 +37,12 @@ class THistoryState : public QObject {
     // Raised by every new question about the device and period; an answer to an older one is
     // dropped, and a readings load in progress for it stops.
     std::shared_ptr<std::atomic<int>> Asked = std::make_shared<std::atomic<int>>(0);
+    // Following (HistoryFollow.cpp): where what is held ends, so that only newer rows are asked.
+    int64_t RecordsMark = std::numeric_limits<int64_t>::min(); // newest first read held
+    int64_t EventsMark = std::numeric_limits<int64_t>::min();  // newest event of any device
+    TReadingsMark ReadingsMark;
+    int ReadingsAsked = -1; // the question whose readings the mark is of (-1: none yet)
+    bool Following = false; // a follow question is out
     int Waiting = 0;       // questions not yet answered
     QString ExportNote;    // after an export that left records out
     TStoreProblem Problem; // the last answer's, shown in the status line
@@ -46,15 +53,24 @@ THistoryState* StateOf(const THistoryForm& form);
 // HistoryReport.cpp: the chosen unit's service report over the period, to a file the operator
 // names, with the remark typed.
 void MakeReport(THistoryState& state);
+// HistoryFollow.cpp: while the period is open at its end, asks every few seconds for what the
+// store gained since and adds it. `refresh` reads the devices and everything afresh (a device
+// appeared where none was chosen).
+void StartFollowing(THistoryState& state, std::function<void()> refresh);
+// The records' mark after a full answer: the newest read whose records are held.
+void MarkHeld(THistoryState& state);
 
 // HistoryTables.cpp: the four tables from the state, in the operator's language.
 void FillDevices(THistoryState& state);
 void FillRecords(THistoryState& state);
 void FillEvents(THistoryState& state);
+// HistoryView.cpp: the status line below the pages.
+void ShowStatus(THistoryState& state);
 
 // HistoryCharts.cpp: the three charts from the state, their tooltips and PNG menus.
 void PrepareHistoryCharts(THistoryState& state);
-void DrawRecordsChart(THistoryState& state);
+// Without `automaticView` a chart the operator zoomed or panned keeps its view.
+void DrawRecordsChart(THistoryState& state, bool automaticView = true);
 void DrawReadingsChart(THistoryState& state, bool automaticView);
 void DrawMap(THistoryState& state);
 // HistoryChartsMap.cpp: the map's tooltip, scale bar and session choice.

@@ -10,6 +10,7 @@
 #include "ui/ContextMenu.h"
 #include "ui/HistoryForm.h"
 #include "ui/TextTable.h"
+#include "views/Numbers.h"
 
 QString LocalTimeText(int64_t utcSeconds) {
     return QDateTime::fromSecsSinceEpoch(utcSeconds)
@@ -86,13 +87,13 @@ void FillRecords(THistoryState& s) {
             case 1:
                 return KindText(r.Kind);
             case 2:
-                return ArchiveValueText(double(float(r.Value)));
+                return SentNumberShown(r.Value, 6);
             case 3:
                 return UnitText(r.Kind);
             case 4:
-                return r.HasCoordinates ? QString::number(r.Latitude, 'f', 6) : QString();
+                return r.HasCoordinates ? SentNumberShown(r.Latitude) : QString();
             case 5:
-                return r.HasCoordinates ? QString::number(r.Longitude, 'f', 6) : QString();
+                return r.HasCoordinates ? SentNumberShown(r.Longitude) : QString();
             default:
                 return LocalTimeText(h.FirstRead);
             }
@@ -110,9 +111,9 @@ void FillRecords(THistoryState& s) {
                            case 2:
                                return QString::number(k.Count);
                            case 3:
-                               return ArchiveValueText(k.Minimum);
+                               return SentNumberShown(k.Minimum, 6);
                            case 4:
-                               return ArchiveValueText(k.Maximum);
+                               return SentNumberShown(k.Maximum, 6);
                            case 5:
                                return ArchiveValueText(k.Average);
                            default:

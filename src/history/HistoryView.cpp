@@ -46,6 +46,8 @@ THistoryPeriod PeriodOfFields(const THistoryForm& f) {
     return p;
 }
 
+} // namespace
+
 void ShowStatus(THistoryState& s) {
     QString text;
     if (s.Waiting > 0)
@@ -61,6 +63,8 @@ void ShowStatus(THistoryState& s) {
     if (!s.ExportNote.isEmpty() && s.Waiting == 0) text += QStringLiteral(" · ") + s.ExportNote;
     s.Form.StatusLabel->setText(text);
 }
+
+namespace {
 
 void Answered(THistoryState& s, const TStoreProblem& problem) {
     --s.Waiting;
@@ -108,6 +112,9 @@ void AskData(THistoryState& s) {
                 s.Statistics = KindStatistics(s.Records);
                 s.Points = MapPoints(s.Records);
                 s.Events = EventsOf(*events, s.Device, s.Period);
+                MarkHeld(s);
+                s.EventsMark = events->empty() ? std::numeric_limits<int64_t>::min()
+                                               : events->back().Event.PcTime;
                 s.RateThreshold = RateThresholdOf(*events, s.Device);
                 FillRecords(s);
                 FillEvents(s);
@@ -117,18 +124,22 @@ void AskData(THistoryState& s) {
             Answered(s, problem);
         });
     auto series = std::make_shared<TDoseSeries>();
+    auto mark = std::make_shared<TReadingsMark>();
     const auto span = ReadingSpan(s.Period, *device);
     s.Queries.Ask(
-        [series, span, a = *address, flag = s.Asked, asked,
+        [series, mark, span, a = *address, flag = s.Asked, asked,
          another = s.Queries.Another()](TRecordsStore* store, TStoreProblem& problem) {
             if (store)
-                LoadReadings(*store, a, span.first, span.second, *series, problem,
-                             [&] { return *flag != asked; }, another);
+                LoadReadings(
+                    *store, a, span.first, span.second, *series, problem,
+                    [&] { return *flag != asked; }, another, mark.get());
         },
         &s,
-        [&s, series, asked](const TStoreProblem& problem) {
+        [&s, series, mark, asked](const TStoreProblem& problem) {
             if (asked == *s.Asked) {
                 s.Readings = series;
+                s.ReadingsMark = *mark;
+                s.ReadingsAsked = problem.Empty() ? asked : -1;
                 DrawReadingsChart(s, true);
             }
             Answered(s, problem);
@@ -181,11 +192,18 @@ void Preset(THistoryState& s, TPeriodPreset preset) {
 }
 
 void ExportShown(THistoryState& s) {
+    const auto device =
+        std::find_if(s.Devices.begin(), s.Devices.end(),
+                     [&s](const TStoredDevice& d) { return d.Address == s.Device; });
+    const auto [from, to] =
+        ExportDates(s.Period, s.Records, QDateTime::fromSecsSinceEpoch(NowSeconds()).date());
     const QString path = AskSaveFileName(
         &s.Form,
         QStringLiteral("CSV (*.csv);;JSON (*.json);;GPX (*.gpx);;GeoJSON (*.geojson);;KML (*.kml);;"
                        "N42 (*.n42)"),
-        QStringLiteral("csv"));
+        QStringLiteral("csv"),
+        ExportFileProposal(device != s.Devices.end() ? device->Label : QString(), s.Device, from,
+                           to, QStringLiteral("csv")));
     if (path.isEmpty()) return;
     int skipped = 0;
     const std::string content =
@@ -273,6 +291,7 @@ THistoryForm* MakeWindow(TForm1& form, const QString& storePath) {
         return std::vector<TMenuEntry>{{Tr("Экспорт…", "Export…"), [s] { ExportShown(*s); }}};
     });
     QObject::connect(&form, &TForm1::LanguageApplied, s, [s] { Retranslate(*s); });
+    StartFollowing(*s, [s] { AskDevices(*s); });
     return f;
 }
 

@@ -119,6 +119,8 @@ struct TRecordFilter {
     std::optional<uint32_t> Address;
     std::optional<int64_t> From, To; // UTC seconds, record time
     std::optional<int> Kind;
+    // Only records that a read at or after this PC time held first: what reads since added.
+    std::optional<int64_t> FirstReadFrom;
 };
 
 // The longest label a device is given, in characters.
@@ -157,7 +159,9 @@ class TRecordsStore {
     // about half the time whole readings take.
     virtual bool DoseRates(uint32_t address, int64_t from, int64_t to, std::vector<TRatePoint>& out,
                            TStoreProblem& problem) = 0;
-    virtual bool Events(std::vector<TStoredEvent>& out, TStoreProblem& problem) = 0;
+    // Every device's events, oldest first; with `since`, those at or after that PC time only.
+    virtual bool Events(std::vector<TStoredEvent>& out, TStoreProblem& problem,
+                        std::optional<int64_t> since = std::nullopt) = 0;
     // The device's archive reads in [from, to) of PC time, oldest first.
     virtual bool ArchiveReads(uint32_t address, int64_t from, int64_t to,
                               std::vector<TStoredRead>& out, TStoreProblem& problem) = 0;

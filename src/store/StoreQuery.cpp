@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlError>
+#include <limits>
 
 namespace {
 
@@ -114,6 +115,10 @@ bool TSqlStore::Records(const TRecordFilter& filter, std::vector<TStoredRecord>&
         sql += QStringLiteral(" AND a.kind = ?");
         values << *filter.Kind;
     }
+    if (filter.FirstReadFrom) {
+        sql += QStringLiteral(" AND fr.pc_time >= ?");
+        values << QVariant::fromValue(*filter.FirstReadFrom);
+    }
     // Records without a possible date last, in both SQLite's and a server's ordering of NULL.
     sql += QStringLiteral(" ORDER BY CASE WHEN a.record_utc IS NULL THEN 1 ELSE 0 END, "
                           "a.record_utc, a.device_id, a.id");
@@ -179,12 +184,14 @@ bool TSqlStore::DoseRates(uint32_t address, int64_t from, int64_t to, std::vecto
     return true;
 }
 
-bool TSqlStore::Events(std::vector<TStoredEvent>& out, TStoreProblem& problem) {
+bool TSqlStore::Events(std::vector<TStoredEvent>& out, TStoreProblem& problem,
+                       std::optional<int64_t> since) {
     out.clear();
     TSqlRun q(Db(), problem);
     if (!q.Exec(QStringLiteral("SELECT d.id, d.address, e.pc_time, e.pc_offset, e.kind, e.ok, "
                                "e.details FROM service_event e JOIN device d ON d.id = e.device_id "
-                               "ORDER BY e.pc_time, e.id")))
+                               "WHERE e.pc_time >= ? ORDER BY e.pc_time, e.id"),
+                {QVariant::fromValue(since.value_or(std::numeric_limits<int64_t>::min()))}))
         return false;
     while (q.Query.next()) {
         TStoredEvent e;

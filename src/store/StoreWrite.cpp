@@ -401,13 +401,18 @@ bool TSqlStore::SetLabel(uint32_t address, const QString& label, TStoreProblem& 
                        .arg(length)};
         return false;
     }
-    // When it was set goes with it: on a server the latest label of a unit wins.
+    // When it was set goes with it: on a server the latest label of a unit wins. A label names a
+    // device the store has seen; it neither makes one nor moves "last seen".
     const int64_t now = std::max<int64_t>(NowSeconds(), 1);
     return InTransaction(problem, [&](TStoreProblem& p) {
         TSqlRun q(Db(), p);
-        const int64_t device = DeviceAt(address, now, p);
-        return device && q.Exec(QStringLiteral("UPDATE device SET label = ?, label_set = ? WHERE "
-                                               "id = ?"),
-                                {label, QVariant::fromValue(now), QVariant::fromValue(device)});
+        if (!q.Exec(QStringLiteral("UPDATE device SET label = ?, label_set = ? WHERE address = ?"),
+                    {label, QVariant::fromValue(now), AddressHex(address)}))
+            return false;
+        if (q.Query.numRowsAffected() > 0) return true;
+        p = {QStringLiteral("В хранилище нет устройства с адресом %1").arg(AddressHex(address)),
+             QStringLiteral("the store holds no device at console address %1")
+                 .arg(AddressHex(address))};
+        return false;
     });
 }

@@ -2,10 +2,12 @@
 
 #include <QAbstractScrollArea>
 #include <QBuffer>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <qcustomplot.h>
 
 #include "base/Language.h"
@@ -15,6 +17,8 @@
 
 static TSaveNameAsker saveNameAsker;
 static TSavedSink savedSink;
+static QString lastFolder;   // where the operator last saved, this run
+static QString proposedPath; // what the last dialog with a proposal offered
 
 void SetSavedSink(TSavedSink sink) {
     savedSink = std::move(sink);
@@ -36,18 +40,37 @@ void SetContextMenu(QWidget* widget, TMenuEntries entries) {
         });
 }
 
-QString AskSaveFileName(QWidget* parent, const QString& filter, const QString& suffix) {
-    if (saveNameAsker) return saveNameAsker(parent, filter, suffix);
-    QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setNameFilter(filter);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    QString name = dialog.selectedFiles().first();
-    if (QFileInfo(name).suffix().isEmpty()) {
-        const QRegularExpressionMatch m =
-            QRegularExpression(QStringLiteral("\\*\\.(\\w+)")).match(dialog.selectedNameFilter());
-        name += '.' + (m.hasMatch() ? m.captured(1) : suffix);
+QString ProposedSavePath() {
+    return proposedPath;
+}
+
+QString AskSaveFileName(QWidget* parent, const QString& filter, const QString& suffix,
+                        const QString& proposal) {
+    if (!proposal.isEmpty()) {
+        if (lastFolder.isEmpty())
+            lastFolder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        proposedPath = QDir(lastFolder).filePath(proposal);
     }
+    QString name;
+    if (saveNameAsker) {
+        name = saveNameAsker(parent, filter, suffix);
+    } else {
+        QFileDialog dialog(parent);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setNameFilter(filter);
+        if (!proposal.isEmpty()) {
+            dialog.setDirectory(lastFolder);
+            dialog.selectFile(proposal);
+        }
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+        name = dialog.selectedFiles().first();
+        if (QFileInfo(name).suffix().isEmpty()) {
+            const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("\\*\\.(\\w+)"))
+                                                  .match(dialog.selectedNameFilter());
+            name += '.' + (m.hasMatch() ? m.captured(1) : suffix);
+        }
+    }
+    if (!name.isEmpty()) lastFolder = QFileInfo(name).absolutePath();
     return name;
 }
 

@@ -21,7 +21,12 @@ void SetContextMenu(QWidget* widget, TMenuEntries entries);
 // The file name to save to, from a save dialog on `parent`; empty when the operator cancels.
 // `filter` as QFileDialog takes it ("CSV (*.csv);;JSON (*.json)"); a name typed without a suffix
 // gets the one of the filter chosen, or `suffix`.
-QString AskSaveFileName(QWidget* parent, const QString& filter, const QString& suffix);
+// With a `proposal` (a file name without folder), the dialog opens on it in the folder last
+// saved into during this run (the Documents folder the first time).
+QString AskSaveFileName(QWidget* parent, const QString& filter, const QString& suffix,
+                        const QString& proposal = QString());
+// The path the last dialog with a proposal offered (for tests, whose asker stands in for it).
+QString ProposedSavePath();
 using TSaveNameAsker =
     std::function<QString(QWidget* parent, const QString& filter, const QString& suffix)>;
 // Tests answer the dialog instead of the operator; an empty asker restores the dialog.

@@ -133,3 +133,28 @@ std::string ShortestFloatText(float x, bool noExponent)
                               : std::to_chars(buf, buf + sizeof buf, x);
     return std::string(buf, r.ptr);
 }
+
+std::string SentNumberText(double held, int places, bool noExponent)
+{
+    // The float sent: the double held is it times 10^places, rounded once, so dividing in double
+    // and rounding to float gives it back exactly.
+    const float sent = float(places == 0 ? held : held / std::pow(10.0, places));
+    if (!std::isfinite(sent) || places == 0) return ShortestFloatText(sent, noExponent);
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, sent, std::chars_format::scientific);
+    std::string digits(buf, r.ptr); // "1.1e-06": the shortest digits and their exponent
+    const size_t e = digits.find('e');
+    const int exponent = std::atoi(digits.c_str() + e + 1) + places;
+    digits = digits.substr(0, e) + 'e' + std::to_string(exponent);
+    // As a double these few digits come back as the shortest text of the nearest double.
+    double moved = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), moved);
+    r = noExponent ? std::to_chars(buf, buf + sizeof buf, moved, std::chars_format::fixed)
+                   : std::to_chars(buf, buf + sizeof buf, moved);
+    return std::string(buf, r.ptr);
+}
+
+QString SentNumberShown(double held, int places)
+{
+    return Localised(SentNumberText(held, places));
+}

@@ -61,8 +61,9 @@ TEST(ArchiveExport, Csv) {
               "slot,page,time,kind,value,unit,latitude,longitude\r\n"
               "1,1,2019-04-03T10:00:09,dose_rate,0.15,uSv/h,,\r\n"
               "2,1,2019-04-03T10:01:00,activity,14.5,Bq/g,12.8203125,-37.618423\r\n"
-              // 2.5e-4 is not a float: the stored field x 1e6 rounds to the float after 250.
-              "3,2,2020-01-01T08:05:07,beta_flux,250.00002,1/(min*cm2),,\r\n"
+              // 2.5e-4 is not a float, but it is the shortest decimal of the one sent: 250, not
+              // the 250.00002 that the field x 1e6 rounded to a float would give.
+              "3,2,2020-01-01T08:05:07,beta_flux,250,1/(min*cm2),,\r\n"
               "902,3,2255-13-00T25:61:63,alpha_flux,1e+06,1/(min*cm2),90.5,10\r\n");
     EXPECT_EQ(ArchiveCsv({}), "slot,page,time,kind,value,unit,latitude,longitude\r\n");
 }
@@ -71,7 +72,8 @@ TEST(ArchiveExport, JsonReadsBackWithNullsForWhatIsMissing) {
     std::vector<TExportRecord> records = Sample();
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    records.push_back(At(Rec(5, 3, K::DoseRate, 1e38f, 1, 2, 3), nan, inf)); // value overflows
+    // A value a float holds as sent but not once moved to uSv/h: written as sent, 1e38 Sv/h.
+    records.push_back(At(Rec(5, 3, K::DoseRate, 1e38f, 1, 2, 3), nan, inf));
     const std::string json = ArchiveJson(records);
 
     QJsonParseError error{};
@@ -91,7 +93,7 @@ TEST(ArchiveExport, JsonReadsBackWithNullsForWhatIsMissing) {
     EXPECT_EQ(float(second["latitude"].toDouble()), 12.8203125f);
     EXPECT_EQ(float(second["longitude"].toDouble()), -37.618423f);
     EXPECT_EQ(a[3].toObject()["time"].toString(), "2255-13-00T25:61:63");
-    EXPECT_TRUE(last["value"].isNull());
+    EXPECT_EQ(last["value"].toDouble(), 1e44);
     EXPECT_TRUE(last["latitude"].isNull());
     EXPECT_TRUE(last["longitude"].isNull());
     // The numbers are the shortest texts, as in the CSV.

@@ -1,5 +1,6 @@
 // halvexctl with the records store against halvex-sim: reads kept once, the history commands,
 // the erase guard, an address change, and store files it cannot use.
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
@@ -34,7 +35,138 @@ class CtlStore : public CtlAgainstSim {
     }
 };
 
+// Rows of a CSV text as a reader that follows RFC 4180 sees them.
+std::vector<QStringList> CsvRows(const QString& text) {
+    std::vector<QStringList> rows(1);
+    QString field;
+    bool quoted = false, fieldStarted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"')
+                field += text[++i];
+            else if (c == '"')
+                quoted = false;
+            else
+                field += c;
+        } else if (c == '"') {
+            quoted = fieldStarted = true;
+        } else if (c == ',') {
+            rows.back() << field;
+            field.clear();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            rows.back() << field;
+            field.clear();
+            rows.emplace_back();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    if (!field.isEmpty() || !rows.back().isEmpty()) rows.back() << field;
+    if (rows.back().isEmpty()) rows.pop_back();
+    return rows;
+}
+
 } // namespace
+
+// A command that reads the store makes none; what names a device or a command wrongly is told.
+TEST_F(CtlStore, CommandsReadOnlyWhatExistsAndSayWhatTheyTake) {
+    ASSERT_TRUE(Dir.isValid());
+    const QString path = Dir.path() + "/data/halvex/records.sqlite";
+    const QStringList reads[] = {
+        {"history", "devices"},
+        {"history", "records", "--csv", "-"},
+        {"history", "readings", "--device", "1", "--from", "0", "--to", "1", "--csv", "-"},
+        {"history", "events"},
+        {"store", "check"},
+        {"store", "status"},
+        {"device", "label", "123456", "x"}};
+    for (const QStringList& args : reads) {
+        EXPECT_EQ(Run(args), 1) << args.join(' ').toStdString();
+        EXPECT_EQ(Err, "halvexctl: no store at " + path + "\n") << Err.toStdString();
+        EXPECT_EQ(Run(QStringList{"--store", "missing/none.sqlite"} + args), 1);
+        EXPECT_EQ(Err, "halvexctl: no store at missing/none.sqlite\n") << Err.toStdString();
+    }
+    EXPECT_FALSE(QFile::exists(Dir.path() + "/data"));
+    EXPECT_FALSE(QFile::exists(Dir.path() + "/missing"));
+
+    {
+        TStoreProblem problem;
+        auto store = OpenSqliteStore(path, problem);
+        ASSERT_TRUE(store) << problem.English.toStdString();
+        ASSERT_TRUE(store->StoreReadings(0x123456, {{1000, 10, 0.1, 2.5, 7, 0, 60}}, {}, problem));
+        for (const int64_t t : {1500, 5000})
+            ASSERT_TRUE(store->StoreEvent(0x123456, {t, "dose_reset", true, "{}"}, problem));
+    }
+    const struct {
+        QStringList Args;
+        int Status;
+        const char* Error;
+    } refusals[] = {
+        {{"device", "label", "654321", "ghost"},
+         1,
+         "the store holds no device at console address 654321"},
+        {{"history", "records", "--device", "654321", "--csv", "-"},
+         1,
+         "--device 654321: the store holds no device at this address"},
+        {{"history", "events", "--device", "654321"}, 1, "--device 654321"},
+        {{"history", "readings", "--device", "654321", "--from", "0", "--to", "1", "--csv", "-"},
+         1,
+         "--device 654321"},
+        {{"history", "records", "--device", "XYZ", "--csv", "-"},
+         2,
+         "--device: 'XYZ' is not a console address: it takes one to six hexadecimal digits"},
+        {{"device", "label", "03C8FDX", "a"}, 2, "device label: '03C8FDX' is not a console"},
+        {{"history", "events", "--from", "yesterday"},
+         2,
+         "--from: 'yesterday' is not a time; it takes a date (2026-12-12: the whole day, local "
+         "time), a date and time (2026-12-12T15:00"},
+        {{"history", "records", "--to", "2026-12-12T15", "--csv", "-"}, 2, "--to: '2026-12-12T15'"},
+        {{"history", "events", "--from", "2000", "--to", "1000"}, 2, "--to is not after --from"},
+        {{"history", "recrods"},
+         2,
+         "Unknown command 'history recrods'; did you mean history records?"},
+        {{"histroy", "events"},
+         2,
+         "Unknown command 'histroy events'; did you mean history events?"},
+        {{"stor", "check"}, 2, "Unknown command 'stor check'; did you mean store check?"},
+        {{"device", "lable", "1", "a"}, 2, "Unknown command 'device lable'; did you mean device label?"},
+        {{"store", "frobnicate"},
+         2,
+         "Unknown command 'store frobnicate'; store takes store check, store push, store status "
+         "or store init."},
+        {{"history"}, 2, "'history' is incomplete: history devices, history records"},
+    };
+    for (const auto& r : refusals) {
+        EXPECT_EQ(Run(r.Args), r.Status) << r.Args.join(' ').toStdString();
+        EXPECT_TRUE(Err.startsWith(QStringLiteral("halvexctl: ") + r.Error)) << Err.toStdString();
+    }
+
+    // A label neither makes a device nor moves "last seen"; CSV carries any text in it.
+    const QString label = "shelf\t3\nleft, \"top\"";
+    ASSERT_EQ(Run({"device", "label", "123456", label}), 0) << Err.toStdString();
+    ASSERT_EQ(Run({"history", "devices"}), 0) << Err.toStdString();
+    const std::vector<QStringList> rows = CsvRows(Out);
+    ASSERT_EQ(rows.size(), 2u) << Out.toStdString();
+    EXPECT_EQ(rows[0], (QStringList{"address", "label", "addresses", "first_seen", "last_seen",
+                                    "records", "last_complete_read", "last_clock_offset_s"}));
+    ASSERT_EQ(rows[1].size(), 8);
+    EXPECT_EQ(rows[1][0], "123456");
+    EXPECT_EQ(rows[1][1], label);
+    const QJsonArray devices = Json({"history", "devices", "--json"}).array();
+    ASSERT_EQ(devices.size(), 1);
+    EXPECT_EQ(
+        QDateTime::fromString(devices[0]["last_seen"].toString(), Qt::ISODate).toSecsSinceEpoch(),
+        5000);
+
+    // Events by device and period.
+    EXPECT_EQ(Json({"history", "events", "--device", "123456", "--from", "2000", "--json"})
+                  .array()
+                  .size(),
+              1);
+    EXPECT_EQ(Json({"history", "events", "--to", "2000", "--json"}).array().size(), 1);
+}
 
 TEST_F(CtlStore, ThreeReadsKeepTheArchiveOnceAndTheHistoryGivesItBack) {
     StartQuietSim();
@@ -313,7 +445,7 @@ TEST_F(CtlStore, AStoreItCannotUseIsToldAndArchiveTxtLosesNothing) {
     const bool mounted = geteuid() == 0 && ::mount("tmpfs", QFile::encodeName(disk).constData(),
                                                    "tmpfs", 0, "size=256k") == 0;
     if (mounted) {
-        ASSERT_EQ(Run({"--store", disk + "/ro.sqlite", "store", "check"}), 0) << Err.toStdString();
+        ASSERT_EQ(Run({"--store", disk + "/ro.sqlite", "store", "init"}), 0) << Err.toStdString();
         QFile filler(disk + "/filler");
         ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
         while (filler.write(QByteArray(4096, 'f')) == 4096 && filler.flush()) {
@@ -371,6 +503,8 @@ TEST_F(CtlStore, APasswordInAnAddressIsRefusedAndNeverShown) {
          "postgresql://halvex@localhost/dept?password=***&sslmode=disable"},
         {{"--share", keywords, "store", "push"}, "password=***"},
     };
+    // store status reads only a store that is there.
+    ASSERT_EQ(Run({"--store", "local.sqlite", "store", "init"}), 0) << Err.toStdString();
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Arguments.join(' ').toStdString());
         const int status = Run(c.Arguments);

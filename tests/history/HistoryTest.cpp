@@ -86,9 +86,10 @@ TEST_F(History, StatisticsPerKindAcrossReadsNeverMixUnits) {
         const TKindStatistics& s = all[i];
         EXPECT_EQ(s.Kind, expected[i].Kind);
         EXPECT_EQ(s.Count, expected[i].Count);
-        EXPECT_NEAR(s.Minimum, expected[i].Min, 1e-6);
-        EXPECT_NEAR(s.Maximum, expected[i].Max, 1e-6);
-        EXPECT_NEAR(s.Average, expected[i].Average, 1e-6);
+        // The values as sent (single precision) times 1e6, so alike to about seven digits.
+        EXPECT_NEAR(s.Minimum, expected[i].Min, expected[i].Min * 1e-6);
+        EXPECT_NEAR(s.Maximum, expected[i].Max, expected[i].Max * 1e-6);
+        EXPECT_NEAR(s.Average, expected[i].Average, expected[i].Average * 1e-6);
         EXPECT_EQ(s.WorkingSeconds, expected[i].Working);
     }
     EXPECT_EQ(KindStatistics(Records(RecordFilterOf(A, {}, 1))).size(), 1u);

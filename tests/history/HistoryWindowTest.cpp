@@ -10,6 +10,7 @@
 #include "base/Language.h"
 #include "documents/RecordsFingerprint.h"
 #include "store/StoreSession.h"
+#include "ui/ChartExplorer.h"
 #include "ui/ContextMenu.h"
 #include "ui/HistoryForm.h"
 #include "ui/TextTable.h"
@@ -18,10 +19,13 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QInputDialog>
+#include <QLabel>
 #include <QPushButton>
 #include <QTimer>
 #include <QTabWidget>
+#include <QWheelEvent>
 #include <chrono>
+#include <qcustomplot.h>
 
 namespace {
 
@@ -103,6 +107,65 @@ TEST_F(HistoryWindow, OpensFromTheMenuFollowsTheLanguageAndExportsWhatItShows) {
     for (const QString& text : {QStringLiteral("Service report: unit 03C8FD"),
                                 QStringLiteral("Seal intact"), RecordsFingerprint(all)})
         EXPECT_TRUE(html.contains(text)) << text.toStdString();
+}
+
+// Another program (here another connection) writes to the store while the window shows "All":
+// the new read's record, the readings, an event and a second device appear by themselves, the
+// records already shown once each, and the charts the operator zoomed stay where they are.
+TEST_F(HistoryWindow, FollowsWhatAnotherConnectionWrites) {
+    const QString path = dir.filePath("records.sqlite");
+    ASSERT_TRUE(OpenRunStore({false, path}));
+    std::vector<TRecordSpec> specs = {{0, 0.1f, 15, 10, 0}, {0, 0.2f, 15, 10, 10}};
+    TArchiveReadStored stored;
+    TStoreProblem problem;
+    ASSERT_TRUE(RecordsStore->StoreArchiveRead(ReadOfSpecs(A, 1781600000, specs), stored, problem));
+    ASSERT_TRUE(RecordsStore->StoreReadings(A, {{1781600000, 0, 0.1, 1, 5, 0, 1}}, {}, problem));
+
+    form->History1->trigger();
+    THistoryForm* window = ::HistoryWindow(*form);
+    ASSERT_NE(window, nullptr);
+    window->AllButton->click();
+    ASSERT_TRUE(Settled(*window));
+    ASSERT_EQ(window->Records->rowCount(), 2);
+    ASSERT_EQ(window->Events->rowCount(), 0);
+    ASSERT_EQ(window->Devices->rowCount(), 1);
+
+    window->Tabs->setCurrentIndex(1); // laid out, so that the wheel has a plot to act on
+    QApplication::processEvents();
+    QCustomPlot* chart = window->RecordsChart;
+    const QPoint at = chart->axisRect()->rect().center();
+    QWheelEvent wheel(at, chart->mapToGlobal(at), {}, {0, 120}, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(chart, &wheel);
+    ASSERT_TRUE(ChartExplored(chart));
+    const QCPRange zoomed = chart->xAxis->range();
+
+    {
+        std::unique_ptr<TRecordsStore> other = OpenSqliteStore(path, problem);
+        ASSERT_TRUE(other) << problem.English.toStdString();
+        specs.push_back({0, 0.3f, 15, 10, 20});
+        ASSERT_TRUE(other->StoreArchiveRead(ReadOfSpecs(A, 1781600600, specs), stored, problem));
+        ASSERT_TRUE(other->StoreReadings(
+            A, {{1781600000, 1, 0.2, 1, 5, 0, 2}, {1781600001, 2, 0.3, 1, 5, 0, 3}}, {}, problem));
+        ASSERT_TRUE(other->StoreEvent(A, {1781600700, "dose_reset", true, "{}"}, problem));
+        ASSERT_TRUE(
+            other->StoreReadings(0x123456, {{1781600800, 0, 0.1, 1, 5, 0, 1}}, {}, problem));
+    }
+    // Records 3 (the new read's one added, the two held not again), readings 3 (the one held
+    // and two after it, one of them in the same second), one event, two devices.
+    const QString expected = QStringLiteral("Записей: 3, показаний: 3, событий: 1");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (window->StatusLabel->text() != expected || window->Devices->rowCount() != 2) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+            << window->StatusLabel->text().toStdString();
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    EXPECT_EQ(window->Records->rowCount(), 3);
+    EXPECT_EQ(window->Events->rowCount(), 1);
+    EXPECT_TRUE(ChartExplored(chart));
+    EXPECT_EQ(chart->xAxis->range().lower, zoomed.lower);
+    EXPECT_EQ(chart->xAxis->range().upper, zoomed.upper);
+    EXPECT_EQ(window->Statistics->Text(0, 4).replace(',', '.'), QStringLiteral("0.3"));
 }
 
 TEST_F(HistoryWindow, WithoutAStoreTheMenuEntrySaysWhy) {

@@ -43,4 +43,33 @@ TEST(Numbers, ThresholdFormAndLocaleSeparator) {
     QLocale::setDefault(QLocale::c());
 }
 
+// What the device sent comes out as it sent it: the shortest decimal of its float, a value's
+// point moved six places (Sv/h to uSv/h) without the multiplication's float error.
+TEST(Numbers, SentNumbersAsTheDeviceSentThem) {
+    const struct {
+        float Sent;
+        int Places;
+        const char* Text;
+    } cases[] = {
+        {55.7512f, 0, "55.7512"},
+        {37.6184f, 0, "37.6184"},
+        {-0.5f, 0, "-0.5"},
+        {1.1e-6f, 6, "1.1"},
+        {0.15e-6f, 6, "0.15"},
+        {2.5e-7f, 6, "0.25"},
+        {1.2345678e-3f, 6, "1234.5678"},
+        {3e-12f, 6, "3e-06"},
+        {7.0f, 6, "7e+06"},
+        {0.0f, 6, "0"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SentNumberText(double(c.Sent) * std::pow(10.0, c.Places), c.Places), c.Text)
+            << c.Sent;
+    EXPECT_EQ(SentNumberText(double(3e-12f) * 1e6, 6, true), "0.000003");
+    EXPECT_EQ(SentNumberText(std::nan(""), 6), "nan");
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    EXPECT_EQ(SentNumberShown(double(55.7512f)), "55,7512");
+    QLocale::setDefault(QLocale::c());
+}
+
 } // namespace
