@@ -137,7 +137,7 @@ int TCtl::ArchiveErase() {
 
 bool TCtl::WriteOutput(const QString& path, const std::string& content) {
     if (path == QLatin1String("-")) {
-        Print(QString::fromStdString(content));
+        PrintBytes(content);
         return true;
     }
     std::string error;

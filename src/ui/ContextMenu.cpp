@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <qcustomplot.h>
 
 #include "base/Language.h"
@@ -41,6 +42,11 @@ QString AskSaveFileName(QWidget* parent, const QString& filter, const QString& s
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(filter);
+#ifdef Q_OS_WIN
+    // Started from the Start menu or Explorer, the current folder is no place the operator
+    // chose: the dialog starts in their documents.
+    dialog.setDirectory(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+#endif
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     QString name = dialog.selectedFiles().first();
     if (QFileInfo(name).suffix().isEmpty()) {
