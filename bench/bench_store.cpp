@@ -49,7 +49,8 @@ TArchiveReadInput FullRead(uint32_t address, int64_t pcTime, int first) {
 
 void Report(const std::vector<std::pair<const char*, const TRuns*>>& all) {
     for (const auto& [name, runs] : all)
-        std::printf("902-record read stored, %s median %.2f ms, best %.2f ms (%.1f %% of the 103 ms allowed), "
+        std::printf("902-record read stored, %s median %.2f ms, best %.2f ms (%.1f %% of the 103 "
+                    "ms allowed), "
                     "processor median %.2f ms\n",
                     name, Median(runs->Wall), runs->Best(), runs->Best() / 103 * 100,
                     Median(runs->Cpu));

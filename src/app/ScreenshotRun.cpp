@@ -40,7 +40,8 @@ void SaveFileDialog(const QString& folder) {
     dialog.show();
     QStringList texts;
     if (auto* box = dialog.findChild<QDialogButtonBox*>())
-        for (QAbstractButton* button : box->buttons()) texts << button->text();
+        for (QAbstractButton* button : box->buttons())
+            texts << button->text();
     std::printf("file dialog buttons: %s\n", texts.join(QLatin1Char('|')).toUtf8().constData());
     Save(&dialog, folder, QStringLiteral("filedialog-%1").arg(LanguageCode()));
 }

@@ -126,16 +126,17 @@ TStoreChoice WithIniShare(TStoreChoice choice, const QString& iniPath, QString& 
 #endif
 
 const char* StoreOptionHelp() {
-    return StoreBuilt() ? "Keep the records store in FILE, or on a PostgreSQL server at "
-                          "postgresql://USER@HOST:PORT/DB (default: HALVEX_STORE, else "
-                          HALVEX_STORE_SHOWN ")."
-                        : "Ignored: this build keeps no records store.";
+    return StoreBuilt()
+               ? "Keep the records store in FILE, or on a PostgreSQL server at "
+                 "postgresql://USER@HOST:PORT/DB (default: HALVEX_STORE, else " HALVEX_STORE_SHOWN
+                 ")."
+               : "Ignored: this build keeps no records store.";
 }
 
 const char* ShareOptionHelp() {
     return StoreBuilt() ? "Push the records store to the department's PostgreSQL server at URL "
-                          "(postgresql://USER@HOST:PORT/DB; the password from PGPASSFILE or "
-                          HALVEX_PGPASS_SHOWN "; default: HALVEX_SHARE)."
+                          "(postgresql://USER@HOST:PORT/DB; the password from PGPASSFILE "
+                          "or " HALVEX_PGPASS_SHOWN "; default: HALVEX_SHARE)."
                         : "Ignored: this build keeps no records store.";
 }
 

@@ -15,9 +15,9 @@ bool UseQtTexts(int languageIndex, QString* why) {
         auto* translator = new QTranslator(qApp);
         // Beside the program where it carries its own (the Windows build's translations\),
         // else where the system's Qt keeps them.
-        const QStringList folders = {
-            QCoreApplication::applicationDirPath() + QStringLiteral("/translations"),
-            QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+        const QStringList folders = {QCoreApplication::applicationDirPath() +
+                                         QStringLiteral("/translations"),
+                                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
         for (const QString& folder : folders) {
             if (translator->load(QStringLiteral("qtbase_ru"), folder)) {
                 russian = translator;
