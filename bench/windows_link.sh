@@ -77,8 +77,9 @@ awk -v we="$we" -v le="$le" -v wa="$wa" -v la="$la" -v wire="$wire" -v lwire="$l
          wa, wire, wa / wire, la, lwire, la / lwire, wa / la }'
 
 # 3. The records store's own costs: the same benchmark built for both, in the same run.
-(cd "$work" && QT_PLUGIN_PATH=$(winepath -w "$dist") wine "$build/bench/bench_store.exe" "$readings" 13) \
-  | tr -d '\r' >"$work/store-wine.txt"
+# Wine passes no QT_* variable: the prefix's environment shows it the SQL drivers beside the programs.
+wine reg add 'HKCU\Environment' /v QT_PLUGIN_PATH /d "$(winepath -w "$dist")" /f >/dev/null 2>&1
+(cd "$work" && wine "$build/bench/bench_store.exe" "$readings" 13) | tr -d '\r' >"$work/store-wine.txt"
 "$linux_build/bench/bench_store" "$readings" 13 >"$work/store-linux.txt"
 # best MS of the line matching PATTERN
 best_of() { grep -- "$2" "$1" | head -1 | sed 's/.*best \([0-9.]*\) ms.*/\1/'; }
