@@ -57,7 +57,9 @@ void ShowHistoryPage(const QString& folder, int page) {
         return;
     }
     if (page == 5) {
+        // Gone, as when the operator closes it: its questions' connection with it.
         window->close();
+        window->deleteLater();
         SaveFileDialog(folder);
         return;
     }
