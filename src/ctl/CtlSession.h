@@ -2,12 +2,14 @@
 // What the commands of halvexctl share: the output, the connection to the console unit and how
 // a failure is told. The commands live by subject: CtlCommands.cpp (ports, settings, addresses,
 // clock), CtlLive.cpp (status, watch), CtlArchive.cpp.
+#include "archive/ArchiveTransfer.h"
 #include "ctl/CtlCommands.h"
 #include "link/ObjectRequests.h"
 #include "link/WireLog.h"
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Standard output, at once: a script reading a pipe sees each line when it is made.
@@ -41,6 +43,10 @@ class TCtl {
     int Watch();
     int ArchiveRead();
     int ArchiveErase();
+    // Reads the whole archive with progress on a terminal, the device's record count first. A
+    // read that did not complete goes to the records store as it is and is told, ending with
+    // `otherwise` (what the command then leaves undone): its exit status; else ExitOk.
+    int ReadWholeArchive(TArchiveReadResult& result, const QString& otherwise);
     int SettingsGet();
     int SettingsSet();
     int AddressGet();
@@ -60,6 +66,7 @@ class TCtl {
     // Opens the records store for a command that keeps or reads records, once.
     void OpenStore();
     bool StoreOpened = false;
+    std::optional<uint32_t> DeviceRecordsBefore; // as the last whole read began
     // Writes `content` whole to `path` ("-": standard output); false after the failure was told.
     bool WriteOutput(const QString& path, const std::string& content);
 

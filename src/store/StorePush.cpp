@@ -1,19 +1,27 @@
 // Pushing a PC's store to the department's server. The server holds what many PCs pushed, each
 // perhaps twice (a push cut off after the server's commit and before the PC's mark), so every
 // row goes in by its identity there (the server-only unique indexes of the schema) and a row the
-// server holds already is counted, not doubled. Devices are matched by their console address,
-// reads by device, time and hash, archive records by device, bytes and copy.
-#include "store/StoreSql.h"
+// server holds already is counted, not doubled. Devices are matched by the unit's identity
+// (StorePushDevices.cpp), reads by device, time and hash, archive records by device, bytes and
+// copy. What changes in a row after it went (a device's address, label and times, a record's
+// last read, a read's erase mark) follows on the next push, only ever forward.
+#include "store/StorePush.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
 #include <iterator>
 #include <map>
+#include <set>
 
 namespace {
 
 // Rows per server transaction: a push cut off loses at most this much work.
 constexpr int BatchRows = 20000;
+// A server transaction not done within this long is ended here (a server that stopped
+// answering): well within the minute an operator waits for a push to give up.
+std::atomic<int> ServerStepSeconds{50};
+// The push marks of what follows rows already pushed: the reads whose records' last read went.
+const char* const LastReadMark = "archive_record.last_read";
 
 struct TTable {
     const char* Name;
@@ -42,9 +50,9 @@ const TTable Tables[] = {
 TStoreProblem Refused(const QString& server, const TStoreProblem& why) {
     return {why.Russian + QStringLiteral(" Записи остаются на этом компьютере и будут отправлены "
                                          "на %1 позже.")
-                              .arg(server),
-            why.English +
-                QStringLiteral(" The records stay on this PC and go to %1 later.").arg(server)};
+                              .arg(MaskedAddress(server)),
+            why.English + QStringLiteral(" The records stay on this PC and go to %1 later.")
+                              .arg(MaskedAddress(server))};
 }
 
 class TPush {
@@ -56,6 +64,22 @@ class TPush {
     bool Run() {
         std::map<QString, int64_t> marks, upto;
         TSqlRun q(Local.Db(), Problem);
+        // The rows changed since they went, as they stand now; what changes during the push
+        // waits for the next one.
+        if (!q.Exec(QStringLiteral("SELECT rowid, table_name, row_id FROM push_change ORDER BY "
+                                   "rowid")))
+            return false;
+        while (q.Query.next()) {
+            ChangedUpto = q.Query.value(0).toLongLong();
+            const int64_t row = q.Query.value(2).toLongLong();
+            const QString table = q.Query.value(1).toString();
+            if (table == QLatin1String("device"))
+                ChangedDevices.insert(row);
+            else if (table == QLatin1String("device_seen"))
+                SeenDevices.insert(row);
+            else
+                ChangedReads.push_back(row);
+        }
         if (!q.Exec(QStringLiteral("SELECT table_name, pushed_upto FROM push_mark"))) return false;
         while (q.Query.next())
             marks[q.Query.value(0).toString()] = q.Query.value(1).toLongLong();
@@ -79,7 +103,9 @@ class TPush {
                 if (!PushBatch(table, mark, upto[name])) return false;
             }
         }
-        return true;
+        return PushLastReads(marks[QStringLiteral("archive_read")],
+                             marks[QLatin1String(LastReadMark)]) &&
+               PushChanges();
     }
 
   private:
@@ -104,6 +130,7 @@ class TPush {
         if (rows.empty()) return (mark = last), true;
         int64_t added = 0;
         const bool reads = !qstrcmp(table.Name, "archive_read");
+        const TServerDeadline deadline(Server.Db(), ServerStepSeconds);
         const bool ok = Server.InTransaction(Problem, [&](TStoreProblem& p) {
             if (reads) return PushReads(rows, added, p);
             TSqlRun s(Server.Db(), p);
@@ -128,10 +155,7 @@ class TPush {
             }
             return sink->Finish();
         });
-        if (!ok) {
-            if (reads) Reads.clear(); // what the failed transaction made is gone
-            return false;
-        }
+        if (!ok) return Forget(), false;
         Counts.Sent += added;
         Counts.Already += int64_t(rows.size()) - added;
         mark = rows.back()[0].toLongLong();
@@ -189,67 +213,137 @@ class TPush {
         });
     }
 
-    // The server's device for the local one, made there when new. A unit is its console
-    // address; one whose address another unit took is known by where and when it was first seen.
+    // The server's device for the local one, found or made there and brought up to date once
+    // per push.
     int64_t ServerDevice(int64_t local, TStoreProblem& p) {
         const auto known = Devices.find(local);
         if (known != Devices.end()) return known->second;
-        TSqlRun l(Local.Db(), p);
-        if (!l.Exec(QStringLiteral("SELECT address, label, first_seen, last_seen FROM device "
-                                   "WHERE id = ?"),
-                    {QVariant::fromValue(local)}) ||
-            !l.Query.next())
+        TLocalDevice device;
+        if (!ReadLocalDevice(Local.Db(), local, device, p)) {
+            if (p.Empty())
+                p = {QStringLiteral("Прибора %1 нет в хранилище.").arg(local),
+                     QStringLiteral("The store lacks device %1.").arg(local)};
             return 0;
-        const QVariantList device{l.Query.value(0), l.Query.value(1), l.Query.value(2),
-                                  l.Query.value(3)};
-        if (!l.Exec(QStringLiteral("SELECT address, since FROM device_address WHERE device_id = ? "
-                                   "ORDER BY since, id"),
-                    {QVariant::fromValue(local)}))
-            return 0;
-        std::vector<std::pair<QVariant, QVariant>> history;
-        while (l.Query.next())
-            history.emplace_back(l.Query.value(0), l.Query.value(1));
-        TSqlRun s(Server.Db(), p);
-        auto find = [&](int64_t& id) {
-            id = 0;
-            if (!device[0].isNull()) {
-                if (!s.Exec(QStringLiteral("SELECT id FROM device WHERE address = ?"), {device[0]}))
-                    return false;
-            } else if (history.empty() ||
-                       !s.Exec(QStringLiteral("SELECT d.id FROM device d JOIN device_address h ON "
-                                              "h.device_id = d.id WHERE d.address IS NULL AND "
-                                              "h.address = ? AND h.since = ?"),
-                               {history[0].first, history[0].second})) {
-                return history.empty();
-            }
-            id = s.Value(0).toLongLong();
-            return true;
-        };
-        int64_t id = 0;
-        if (!find(id)) return 0;
-        if (!id) {
-            // Another PC may make the same device at the same moment: its row wins.
-            if (!s.Exec(QStringLiteral("INSERT INTO device (address, label, first_seen, "
-                                       "last_seen) VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING "
-                                       "RETURNING id"),
-                        device))
-                return 0;
-            id = s.Value(0).toLongLong();
-            if (!id && !find(id)) return 0;
-            if (!id) {
-                p = {
-                    QStringLiteral("Сервер не сохранил прибор %1.").arg(device[0].toString()),
-                    QStringLiteral("The server did not keep device %1.").arg(device[0].toString())};
-                return 0;
-            }
         }
-        for (const auto& [address, since] : history)
-            if (!s.Exec(QStringLiteral("INSERT INTO device_address (device_id, address, since) "
-                                       "VALUES (?, ?, ?) ON CONFLICT DO NOTHING"),
-                        {QVariant::fromValue(id), address, since}))
-                return 0;
-        Devices[local] = id;
+        const int64_t id =
+            ServerDeviceFor(Server.Db(), device, ChangedDevices.count(local) > 0, p);
+        if (id) Devices[local] = id;
+        if (id && ChangedDevices.count(local)) Synced.insert(local);
         return id;
+    }
+
+    // The records a pushed read saw again: their last read on the server moves to it, unless
+    // the server knows a later one. Read by read after `done` up to `pushed` (the reads the
+    // server holds), each read's mark after its commit.
+    bool PushLastReads(int64_t pushed, int64_t& done) {
+        TSqlRun q(Local.Db(), Problem);
+        if (!q.Exec(QStringLiteral("SELECT id, device_id FROM archive_read WHERE id > ? AND id <= "
+                                   "? ORDER BY id"),
+                    {QVariant::fromValue(done), QVariant::fromValue(pushed)}))
+            return false;
+        const int64_t marked = done;
+        std::vector<std::pair<int64_t, int64_t>> reads;
+        while (q.Query.next())
+            reads.emplace_back(q.Query.value(0).toLongLong(), q.Query.value(1).toLongLong());
+        for (const auto& [read, localDevice] : reads) {
+            // A record this read found first went with it: only those it saw again move.
+            if (!q.Exec(QStringLiteral("SELECT bytes, copy_no FROM archive_record WHERE "
+                                       "device_id = ? AND last_read = ? AND first_read <> ?"),
+                        {QVariant::fromValue(localDevice), QVariant::fromValue(read),
+                         QVariant::fromValue(read)}))
+                return false;
+            QStringList bytes, copies;
+            while (q.Query.next()) {
+                bytes << q.Query.value(0).toString();
+                copies << q.Query.value(1).toString();
+            }
+            const TServerDeadline deadline(Server.Db(), ServerStepSeconds);
+            const bool ok = bytes.isEmpty() || Server.InTransaction(Problem, [&](TStoreProblem& p) {
+                const int64_t device = ServerDevice(localDevice, p);
+                const int64_t at = device ? ServerRead(read, device, p) : 0;
+                if (!at) return false;
+                // Hex digits and numbers only: the arrays are safe as literals.
+                TSqlRun s(Server.Db(), p);
+                return s.Exec(
+                    QStringLiteral("UPDATE archive_record a SET last_read = n.id FROM "
+                                   "unnest(?::text[], ?::int[]) u (bytes, copy_no), archive_read "
+                                   "o, archive_read n WHERE n.id = ? AND a.device_id = ? AND "
+                                   "a.bytes = u.bytes AND a.copy_no = u.copy_no AND o.id = "
+                                   "a.last_read AND o.pc_time < n.pc_time"),
+                    {QStringLiteral("{%1}").arg(bytes.join(QLatin1Char(','))),
+                     QStringLiteral("{%1}").arg(copies.join(QLatin1Char(','))),
+                     QVariant::fromValue(at), QVariant::fromValue(device)});
+            });
+            if (!ok) {
+                Forget();
+                // What went before stays marked.
+                if (marked != done) Mark(QLatin1String(LastReadMark), done);
+                return false;
+            }
+            done = read;
+        }
+        return marked == done || Mark(QLatin1String(LastReadMark), done);
+    }
+
+    // The rows changed since they went (push_change, as the push began): devices not yet
+    // brought up to date by this push, reads' erase marks. The entries are taken off once the
+    // server committed them; a row that changed during the push stays queued behind them.
+    bool PushChanges() {
+        if (!ChangedUpto) return true;
+        bool needed = !ChangedReads.empty();
+        for (const int64_t device : ChangedDevices)
+            needed = needed || !Synced.count(device);
+        for (const int64_t device : SeenDevices)
+            needed = needed || !Synced.count(device);
+        const TServerDeadline deadline(Server.Db(), ServerStepSeconds);
+        const bool ok = !needed || Server.InTransaction(Problem, [&](TStoreProblem& p) {
+            for (const int64_t device : ChangedDevices)
+                if (!Synced.count(device) && !ServerDevice(device, p)) return false;
+            TSqlRun l(Local.Db(), p), s(Server.Db(), p);
+            // Last seen alone: one statement, only ever later.
+            for (const int64_t device : SeenDevices) {
+                if (Synced.count(device)) continue;
+                const int64_t id = ServerDevice(device, p);
+                if (!id ||
+                    !l.Exec(QStringLiteral("SELECT last_seen FROM device WHERE id = ?"),
+                            {QVariant::fromValue(device)}))
+                    return false;
+                const QVariant seen = l.Value();
+                if (!s.Exec(QStringLiteral("UPDATE device SET last_seen = ? WHERE id = ? AND "
+                                           "last_seen < ?"),
+                            {seen, QVariant::fromValue(id), seen}))
+                    return false;
+            }
+            for (const int64_t read : ChangedReads) {
+                // A read the server does not hold yet went with its mark as it was then.
+                if (!l.Exec(QStringLiteral("SELECT device_id, pc_time, sha256, erased_after FROM "
+                                           "archive_read WHERE id = ?"),
+                            {QVariant::fromValue(read)}))
+                    return false;
+                if (!l.Query.next() || l.Query.value(3).toInt() == 0) continue;
+                const QVariant pcTime = l.Query.value(1), sha256 = l.Query.value(2);
+                const int64_t device = ServerDevice(l.Query.value(0).toLongLong(), p);
+                if (!device ||
+                    !s.Exec(QStringLiteral("UPDATE archive_read SET erased_after = 1 WHERE "
+                                           "device_id = ? AND pc_time = ? AND sha256 = ?"),
+                            {QVariant::fromValue(device), pcTime, sha256}))
+                    return false;
+            }
+            return true;
+        });
+        if (!ok) return Forget(), false;
+        return Local.InTransaction(Problem, [&](TStoreProblem& p) {
+            return TSqlRun(Local.Db(), p).Exec(
+                QStringLiteral("DELETE FROM push_change WHERE rowid <= ?"),
+                {QVariant::fromValue(ChangedUpto)});
+        });
+    }
+
+    // What a failed server transaction made is gone: devices and reads are looked up again.
+    void Forget() {
+        Devices.clear();
+        Synced.clear();
+        Reads.clear();
     }
 
     // The server's copy of a local read (pushed before its records).
@@ -275,6 +369,11 @@ class TPush {
     TStoreProblem& Problem;
     const std::atomic<bool>* Cancel;
     std::map<int64_t, int64_t> Devices, Reads; // local id -> server id
+    // Local ids: devices to bring forward, those whose last seen alone moved, those brought
+    // forward by this push.
+    std::set<int64_t> ChangedDevices, SeenDevices, Synced;
+    std::vector<int64_t> ChangedReads;
+    int64_t ChangedUpto = 0; // the last push_change entry this push takes
 };
 
 } // namespace
@@ -295,12 +394,19 @@ bool TSqlStore::Unpushed(std::vector<std::pair<QString, int64_t>>& rows, TStoreP
 bool PushToServer(const QString& local, const QString& server, TPushCounts& counts,
                   TStoreProblem& problem, const std::atomic<bool>* cancel) {
     counts = {};
+    problem = {};
+    // Never sent there, now or later: the address itself must change.
+    if (AddressHasPassword(server)) {
+        problem = PasswordInAddressProblem(server);
+        return false;
+    }
     if (IsServerAddress(local)) {
         problem = {
             QStringLiteral("Отправлять на сервер можно только из хранилища на этом "
                            "компьютере, не из %1.")
-                .arg(local),
-            QStringLiteral("Only a store on this PC pushes to a server, not %1.").arg(local)};
+                .arg(MaskedAddress(local)),
+            QStringLiteral("Only a store on this PC pushes to a server, not %1.")
+                .arg(MaskedAddress(local))};
         return false;
     }
     TStoreProblem opened;
@@ -321,4 +427,8 @@ bool PushToServer(const QString& local, const QString& server, TPushCounts& coun
     if (TPush(l, s, counts, opened, cancel).Run()) return true;
     problem = Refused(server, opened);
     return false;
+}
+
+void SetPushStepSeconds(int seconds) {
+    ServerStepSeconds = seconds;
 }
