@@ -10,7 +10,7 @@
 #    Wine against Linux. The best of ROUNDS (default 3): a busy machine only ever adds time.
 # 3. The records store (bench_store, parts 1 and 3, built for both): a complete 902-record read
 #    stored (new, and already held) and one day of readings read back from READINGS rows (default
-#    864000, ten days at one a second), best runs under Wine and on Linux and their ratio; and the
+#    2592000, a month at one a second), best runs under Wine and on Linux and their ratio; and the
 #    read stored under Wine against 2 % of the wire time the paced read of part 2 took there.
 #   bench/windows_link.sh [ROUNDS [READINGS]]
 set -euo pipefail
@@ -18,7 +18,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 build=${HALVEX_WINDOWS_BUILD:-$top/build-windows}
 linux_build=${HALVEX_BUILD:-$top/build}
 rounds=${1:-3}
-readings=${2:-864000}
+readings=${2:-2592000}
 cmake --build "$build" --target bench_store >/dev/null
 cmake --build "$linux_build" --target bench_store >/dev/null
 for f in "$build/dist/halvexctl.exe" "$linux_build/src/ctl/halvexctl" "$linux_build/sim/halvex-sim" \
