@@ -85,11 +85,3 @@ void CloseDesktopNotice(quint32 id) {
     Tray->hide();
     Showing = 0;
 }
-
-void SendDesktopNotice(const QString& summary, const QString& body,
-                       std::function<void(bool delivered, const QString& why)> done) {
-    ShowDesktopNotice(0, {summary, body, true},
-                      [done = std::move(done)](bool delivered, const QString& why, quint32) {
-                          done(delivered, why);
-                      });
-}

@@ -51,15 +51,6 @@ TEST(DesktopNoticeTray, AnAlarmIsShownUpdatedInPlaceAndClosed) {
     const auto after = Show(first->Id, {QStringLiteral("Alarm"), QStringLiteral("again"), true});
     ASSERT_TRUE(after && after->Delivered);
     EXPECT_NE(after->Id, first->Id);
-
-    bool old = false;
-    SendDesktopNotice(QStringLiteral("Alarm"), QStringLiteral("the old door"),
-                      [&old](bool delivered, const QString&) { old = delivered; });
-    QElapsedTimer waited;
-    waited.start();
-    while (!old && waited.elapsed() < 60000)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
-    EXPECT_TRUE(old);
 }
 
 } // namespace
