@@ -11,6 +11,8 @@
 //    readings read back, and the bytes on disk per reading row.
 // 4. Opening a file of schema 1 holding the same month of readings: the one-time upgrade.
 // 5. Part 1 for a device whose store holds 40 earlier archives of it (36,080 records).
+// The Windows build (HALVEX_BENCH_WITHOUT_SIM: no simulator there) has every part but 2;
+// bench/windows_link.sh runs it under Wine beside the Linux one.
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSqlDatabase>
@@ -30,8 +32,10 @@
 #include "store/StoreSchema.h"
 #include "store/StoreSession.h"
 #include "tests/store/StoreFixture.h"
+#ifndef HALVEX_BENCH_WITHOUT_SIM
 #include "tests/support/QuietDevice.h"
 #include "tests/support/SimOpener.h"
+#endif
 
 namespace {
 
@@ -43,14 +47,10 @@ TArchiveReadInput FullRead(uint32_t address, int64_t pcTime, int first) {
     return read;
 }
 
-int64_t FakeSteady = 0;
-int64_t FakeSteadyNow() {
-    return FakeSteady;
-}
-
 void Report(const std::vector<std::pair<const char*, const TRuns*>>& all) {
     for (const auto& [name, runs] : all)
-        std::printf("902-record read stored, %s median %.2f ms, best %.2f ms (%.1f %% of the 103 ms allowed), "
+        std::printf("902-record read stored, %s median %.2f ms, best %.2f ms (%.1f %% of the 103 "
+                    "ms allowed), "
                     "processor median %.2f ms\n",
                     name, Median(runs->Wall), runs->Best(), runs->Best() / 103 * 100,
                     Median(runs->Cpu));
@@ -86,6 +86,12 @@ void HistoryReadBench(const QString& dir) {
     Report({{"new, 40 archives held before: ", &fresh}, {"held, 40 archives held before:", &held}});
 }
 
+#ifndef HALVEX_BENCH_WITHOUT_SIM
+int64_t FakeSteady = 0;
+int64_t FakeSteadyNow() {
+    return FakeSteady;
+}
+
 void TickBench(const QString& dir) {
     ComputeEncodedSizes(ObjectTable, ObjectTableCount);
     TSimDevice device(QuietDevice());
@@ -112,6 +118,7 @@ void TickBench(const QString& dir) {
     SetSteadyFunction(nullptr);
     ClosePort();
 }
+#endif
 
 void MonthBench(const QString& dir, int64_t rows) {
     const QString path = dir + "/month.sqlite";
@@ -184,7 +191,9 @@ int main(int argc, char** argv) {
     const int64_t rows = argc > 1 ? std::atoll(argv[1]) : 2592000;
     const std::string parts = argc > 2 ? argv[2] : "12345";
     if (parts.find('1') != std::string::npos) ReadBench(dir.path());
+#ifndef HALVEX_BENCH_WITHOUT_SIM
     if (parts.find('2') != std::string::npos) TickBench(dir.path());
+#endif
     if (parts.find('3') != std::string::npos) MonthBench(dir.path(), rows);
     if (parts.find('4') != std::string::npos) UpgradeBench(dir.path(), rows);
     if (parts.find('5') != std::string::npos) HistoryReadBench(dir.path());

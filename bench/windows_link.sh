@@ -8,12 +8,21 @@
 # 2. The whole archive read (`halvexctl archive read`, first to last archive exchange in the wire
 #    log): ms under Wine and on Linux, each against the two-way wire time of its exchanges, and
 #    Wine against Linux. The best of ROUNDS (default 3): a busy machine only ever adds time.
+# 3. The records store (bench_store, parts 1 and 3, built for both): a complete 902-record read
+#    stored (new, and already held) and one day of readings read back from READINGS rows (default
+#    2592000, a month at one a second), best runs under Wine and on Linux and their ratio; and the
+#    read stored under Wine against 2 % of the wire time the paced read of part 2 took there.
+#   bench/windows_link.sh [ROUNDS [READINGS]]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${HALVEX_WINDOWS_BUILD:-$top/build-windows}
 linux_build=${HALVEX_BUILD:-$top/build}
 rounds=${1:-3}
-for f in "$build/dist/halvexctl.exe" "$linux_build/src/ctl/halvexctl" "$linux_build/sim/halvex-sim"; do
+readings=${2:-2592000}
+cmake --build "$build" --target bench_store >/dev/null
+cmake --build "$linux_build" --target bench_store >/dev/null
+for f in "$build/dist/halvexctl.exe" "$linux_build/src/ctl/halvexctl" "$linux_build/sim/halvex-sim" \
+  "$build/bench/bench_store.exe" "$linux_build/bench/bench_store"; do
   [ -x "$f" ] || [ -f "$f" ] || { echo "missing $f: run tools/build-windows and tools/build" >&2; exit 1; }
 done
 work=$(mktemp -d)
@@ -66,3 +75,20 @@ awk -v we="$we" -v le="$le" -v wa="$wa" -v la="$la" -v wire="$wire" -v lwire="$l
   printf "MeasurementData exchange: Wine %d ms, Linux %d ms, ratio %.2f\n", we, le, we / le
   printf "archive read: Wine %d ms (wire %d ms, ratio %.3f), Linux %d ms (wire %d ms, ratio %.3f), Wine/Linux %.3f\n",
          wa, wire, wa / wire, la, lwire, la / lwire, wa / la }'
+
+# 3. The records store's own costs: the same benchmark built for both, in the same run.
+# Wine passes no QT_* variable: the prefix's environment shows it the SQL drivers beside the programs.
+wine reg add 'HKCU\Environment' /v QT_PLUGIN_PATH /d "$(winepath -w "$dist")" /f >/dev/null 2>&1
+(cd "$work" && wine "$build/bench/bench_store.exe" "$readings" 13) | tr -d '\r' >"$work/store-wine.txt"
+"$linux_build/bench/bench_store" "$readings" 13 >"$work/store-linux.txt"
+# best MS of the line matching PATTERN
+best_of() { grep -- "$2" "$1" | head -1 | sed 's/.*best \([0-9.]*\) ms.*/\1/'; }
+for what in "stored, new:" "stored, held:" "read back"; do
+  w=$(best_of "$work/store-wine.txt" "$what")
+  l=$(best_of "$work/store-linux.txt" "$what")
+  awk -v w="$w" -v l="$l" -v what="$what" 'BEGIN {
+    printf "store, %s Wine %.2f ms, Linux %.2f ms, ratio %.2f\n", what, w, l, w / l }'
+done
+awk -v s="$(best_of "$work/store-wine.txt" "stored, new:")" -v wire="$wa" 'BEGIN {
+  printf "a complete read stored under Wine: %.2f ms, %.2f %% of the paced read (%d ms; 2 %% allowed)\n",
+         s, s / wire * 100, wire }'

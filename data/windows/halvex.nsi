@@ -34,6 +34,7 @@ BrandingText "${APPNAME} ${VERSION}"
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
 !define MUI_FINISHPAGE_RUN "$INSTDIR\halvex.exe"
+!define MUI_FINISHPAGE_TEXT "$(WhereFilesGo)"
 !insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
@@ -42,6 +43,15 @@ BrandingText "${APPNAME} ${VERSION}"
 
 LangString CmdPrompt ${LANG_RUSSIAN} "Командная строка Halvex"
 LangString CmdPrompt ${LANG_ENGLISH} "Halvex command prompt"
+; Where the operator's files go: none of them is removed with the program.
+LangString WhereFilesGo ${LANG_RUSSIAN} "Настройки (prog.ini) и архив (archive.txt) Halvex хранит в папке, \
+где запущен; из меню «Пуск» — в «Документах».$\r$\n$\r$\nХранилище записей: \
+%LOCALAPPDATA%\Halvex\records.sqlite.$\r$\n$\r$\nЖурнал обмена пишется только с --wire-log ФАЙЛ, \
+в этот файл.$\r$\n$\r$\nПри удалении программы эти файлы остаются."
+LangString WhereFilesGo ${LANG_ENGLISH} "Halvex keeps its settings (prog.ini) and archive (archive.txt) \
+in the folder it is started in; from the Start menu, in Documents.$\r$\n$\r$\nThe records store: \
+%LOCALAPPDATA%\Halvex\records.sqlite.$\r$\n$\r$\nThe wire log is written only with \
+--wire-log FILE, into that file.$\r$\n$\r$\nUninstalling the program leaves these files."
 
 VIProductVersion "${VERSION}.0.0"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "ProductName" "${APPNAME}"
@@ -69,6 +79,10 @@ Section "Halvex"
   File "${DIST}\platforms\*.dll"
   SetOutPath "$INSTDIR\styles"
   File "${DIST}\styles\*.dll"
+  SetOutPath "$INSTDIR\sqldrivers"
+  File "${DIST}\sqldrivers\*.dll"
+  SetOutPath "$INSTDIR\translations"
+  File "${DIST}\translations\*.qm"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   ; Started from the Start menu, the program works in the operator's documents, where it keeps
@@ -90,7 +104,8 @@ Section "Halvex"
   WriteRegDWORD SHCTX "${UNINSTKEY}" "NoRepair" 1
 SectionEnd
 
-; Only what the installer put there: prog.ini and archive.txt are the operator's and stay.
+; Only what the installer put there: prog.ini, archive.txt and the records store
+; (%LOCALAPPDATA%\Halvex) are the operator's and stay.
 Section "Uninstall"
   Delete "$SMPROGRAMS\${APPNAME}\${APPNAME}.lnk"
   Delete "$SMPROGRAMS\${APPNAME}\$(CmdPrompt).lnk"
@@ -99,6 +114,10 @@ Section "Uninstall"
   RMDir "$INSTDIR\platforms"
   Delete "$INSTDIR\styles\*.dll"
   RMDir "$INSTDIR\styles"
+  Delete "$INSTDIR\sqldrivers\*.dll"
+  RMDir "$INSTDIR\sqldrivers"
+  Delete "$INSTDIR\translations\*.qm"
+  RMDir "$INSTDIR\translations"
   Delete "$INSTDIR\halvex.exe"
   Delete "$INSTDIR\halvexctl.exe"
   Delete "$INSTDIR\*.dll"

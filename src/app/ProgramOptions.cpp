@@ -44,7 +44,8 @@ void DefineOptions(QCommandLineParser& parser) {
     parser.addOption(QCommandLineOption(
         QStringLiteral("screenshots"),
         QStringLiteral("Once the main window has shown for ten seconds, write a PNG of it with "
-                       "each of its five tabs into FOLDER, then carry on."),
+                       "each of its five tabs into FOLDER, then of the history window's pages "
+                       "and of the save dialog, then carry on."),
         QStringLiteral("FOLDER")));
     parser.addOption(QCommandLineOption(QStringLiteral("verbose"),
                                         QStringLiteral("Diagnostics on standard error.")));

@@ -1,6 +1,7 @@
 #pragma once
 // The folder a program of the project works in when it is not started from a terminal (the
-// desktop launcher): $XDG_DATA_HOME/halvex, by default ~/.local/share/halvex. Files that live in
+// desktop launcher): $XDG_DATA_HOME/halvex, by default ~/.local/share/halvex; on Windows
+// %LOCALAPPDATA%\Halvex (DataFolderPosix.cpp, DataFolderWin32.cpp). Files that live in
 // the current folder (prog.ini, archive.txt) then have one place, wherever the desktop starts
 // programs.
 #include <QString>

@@ -24,6 +24,14 @@ bool IsStandardOutput(const QString& path) {
     return path == QLatin1String("-");
 }
 
+// A folder takes a new file when it can be written and, on POSIX, entered. The Windows C library
+// knows no execute permission and refuses a mode that asks for one.
+#ifdef _WIN32
+constexpr int FolderTakesFiles = W_OK;
+#else
+constexpr int FolderTakesFiles = W_OK | X_OK;
+#endif
+
 // Why `path` cannot be written, found before the read that takes seconds; nothing when it can.
 // The file is written through a new file beside it, so its folder must take one.
 std::optional<QString> UnwritableOutput(const QString& path) {
@@ -37,7 +45,7 @@ std::optional<QString> UnwritableOutput(const QString& path) {
     else if (file.isDir())
         why = QStringLiteral("is a folder");
     else if ((file.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0) ||
-             ::access(folderName.constData(), W_OK | X_OK) != 0)
+             ::access(folderName.constData(), FolderTakesFiles) != 0)
         why = QStringLiteral("permission denied");
     else
         return std::nullopt;
@@ -161,7 +169,7 @@ int TCtl::ArchiveErase() {
 
 bool TCtl::WriteOutput(const QString& path, const std::string& content) {
     if (path == QLatin1String("-")) {
-        Print(QString::fromStdString(content));
+        PrintBytes(content);
         return true;
     }
     std::string error;

@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#ifdef Q_OS_WIN
+#include <fcntl.h>
+#include <io.h>
+#endif
 
 #include "base/Clock.h"
 #include "connection/ClockSync.h"
@@ -26,6 +30,19 @@
 void Print(const QString& text) {
     std::fputs(text.toUtf8().constData(), stdout);
     std::fflush(stdout);
+}
+
+void PrintBytes(const std::string& bytes) {
+    std::fflush(stdout);
+#ifdef Q_OS_WIN
+    // The C library's text mode would write a CSV's CR LF as CR CR LF.
+    const int mode = _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+    std::fflush(stdout);
+#ifdef Q_OS_WIN
+    _setmode(_fileno(stdout), mode);
+#endif
 }
 
 void PrintError(const QString& text) {

@@ -14,6 +14,8 @@
 
 // Standard output, at once: a script reading a pipe sees each line when it is made.
 void Print(const QString& text);
+// A file's bytes on standard output as they are: on Windows no CR is put before each LF.
+void PrintBytes(const std::string& bytes);
 // One line on standard error after the tool's name.
 void PrintError(const QString& text);
 QString PortName(uint8_t n);

@@ -129,17 +129,27 @@ TStoreChoice WithIniShare(TStoreChoice choice, const QString& iniPath, QString& 
     return choice;
 }
 
+// Where the store and the server's password are found by default, as the system names them.
+#ifdef Q_OS_WIN
+#define HALVEX_STORE_SHOWN "%LOCALAPPDATA%\\Halvex\\records.sqlite"
+#define HALVEX_PGPASS_SHOWN "%APPDATA%\\postgresql\\pgpass.conf"
+#else
+#define HALVEX_STORE_SHOWN "$XDG_DATA_HOME/halvex/records.sqlite"
+#define HALVEX_PGPASS_SHOWN "~/.pgpass"
+#endif
+
 const char* StoreOptionHelp() {
-    return StoreBuilt() ? "Keep the records store in FILE, or on a PostgreSQL server at "
-                          "postgresql://USER@HOST:PORT/DB (default: HALVEX_STORE, else "
-                          "$XDG_DATA_HOME/halvex/records.sqlite)."
-                        : "Ignored: this build keeps no records store.";
+    return StoreBuilt()
+               ? "Keep the records store in FILE, or on a PostgreSQL server at "
+                 "postgresql://USER@HOST:PORT/DB (default: HALVEX_STORE, else " HALVEX_STORE_SHOWN
+                 ")."
+               : "Ignored: this build keeps no records store.";
 }
 
 const char* ShareOptionHelp() {
     return StoreBuilt() ? "Push the records store to the department's PostgreSQL server at URL "
-                          "(postgresql://USER@HOST:PORT/DB; the password from PGPASSFILE or "
-                          "~/.pgpass; default: HALVEX_SHARE)."
+                          "(postgresql://USER@HOST:PORT/DB; the password from PGPASSFILE "
+                          "or " HALVEX_PGPASS_SHOWN "; default: HALVEX_SHARE)."
                         : "Ignored: this build keeps no records store.";
 }
 

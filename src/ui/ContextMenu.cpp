@@ -62,6 +62,14 @@ QString AskSaveFileName(QWidget* parent, const QString& filter, const QString& s
             dialog.setDirectory(lastFolder);
             dialog.selectFile(proposal);
         }
+#ifdef Q_OS_WIN
+        // Started from the Start menu or Explorer, the current folder is no place the operator
+        // chose: the dialog starts in their documents, or where they saved last.
+        else
+            dialog.setDirectory(lastFolder.isEmpty() ? QStandardPaths::writableLocation(
+                                                           QStandardPaths::DocumentsLocation)
+                                                     : lastFolder);
+#endif
         if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
         name = dialog.selectedFiles().first();
         if (QFileInfo(name).suffix().isEmpty()) {

@@ -13,13 +13,22 @@ bool UseQtTexts(int languageIndex, QString* why) {
     }
     if (!russian) {
         auto* translator = new QTranslator(qApp);
-        const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
-        if (!translator->load(QStringLiteral("qtbase_ru"), folder)) {
+        // Beside the program where it carries its own (the Windows build's translations\),
+        // else where the system's Qt keeps them.
+        const QStringList folders = {QCoreApplication::applicationDirPath() +
+                                         QStringLiteral("/translations"),
+                                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)};
+        for (const QString& folder : folders) {
+            if (translator->load(QStringLiteral("qtbase_ru"), folder)) {
+                russian = translator;
+                break;
+            }
+        }
+        if (!russian) {
             delete translator;
-            if (why) *why = QStringLiteral("qtbase_ru.qm not found in %1").arg(folder);
+            if (why) *why = QStringLiteral("qtbase_ru.qm not found in %1").arg(folders.join(", "));
             return false;
         }
-        russian = translator;
     }
     // Installing again moves it to the front; it is never installed twice.
     QCoreApplication::removeTranslator(russian);
