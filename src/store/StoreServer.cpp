@@ -92,12 +92,19 @@ TStoreProblem ProblemOf(const QSqlError& error, const QSqlDatabase& db) {
         const bool login = code.startsWith(QLatin1String("28")) ||
                            text.contains(QLatin1String("password")) ||
                            text.contains(QLatin1String("authentication"));
-        russian = (login ? QStringLiteral("сервер отказал во входе (пароль берётся из PGPASSFILE "
-                                          "или ~/.pgpass)")
+#ifdef _WIN32
+        const QString passwords = QStringLiteral("PGPASSFILE или %APPDATA%\\postgresql\\pgpass.conf");
+#else
+        const QString passwords = QStringLiteral("PGPASSFILE или ~/.pgpass");
+#endif
+        russian = (login ? QStringLiteral("сервер отказал во входе (пароль берётся из %1)")
+                               .arg(passwords)
                          : QStringLiteral("сервер недоступен")) +
                   QStringLiteral(": ") + text;
         english = (login ? QStringLiteral("the server refused the login (the password comes from "
-                                          "PGPASSFILE or ~/.pgpass)")
+                                          "%1)")
+                               .arg(QString(passwords).replace(QStringLiteral(" или "),
+                                                               QStringLiteral(" or ")))
                          : QStringLiteral("the server cannot be reached")) +
                   QStringLiteral(": ") + text;
     } else if (code == QLatin1String("42501")) {
