@@ -156,11 +156,11 @@ class TN42Writer {
     QXmlStreamWriter Xml{&Out};
 };
 
-// A value the schema takes: a finite number, not below zero, shortest form.
+// A value the schema takes: a finite number, not below zero, as the device sent it (held
+// multiplied by 10^6, as every export shows it).
 bool ValueText(double value, QString& text) {
-    const float f = float(value);
-    if (!std::isfinite(f) || f < 0) return false;
-    text = Text(ShortestFloatText(f));
+    if (!std::isfinite(value) || value < 0) return false;
+    text = Text(SentNumberText(value, 6));
     return true;
 }
 

@@ -57,8 +57,14 @@ TEST_F(CtlAgainstSim, TheArchiveAsN42MatchesItsCsvAndTheReportPrintsItsFingerpri
     EXPECT_EQ(Texts(xml, "DoseRateValue"), values);
     EXPECT_EQ(xml.count("<GeographicPoint>"), places);
 
-    // A unit the store does not know has no records: the hash of nothing.
-    EXPECT_EQ(Run({"history", "records", "--device", "03C8FE", "--fingerprint"}), 0);
+    // A unit the store does not know is named, not given the hash of nothing.
+    EXPECT_EQ(Run({"history", "records", "--device", "03C8FE", "--fingerprint"}), 1);
+    EXPECT_TRUE(Err.contains("03C8FE")) << Err.toStdString();
+    // A period without records is the hash of nothing.
+    EXPECT_EQ(Run({"history", "records", "--device", "03C8FD", "--from", "0", "--to", "1",
+                   "--fingerprint"}),
+              0)
+        << Err.toStdString();
     EXPECT_EQ(Out.trimmed(), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 
     ASSERT_EQ(Run({"report", "--device", "03C8FD", "--pdf", "r.pdf", "--html", "r.html",
