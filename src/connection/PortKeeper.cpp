@@ -10,6 +10,7 @@ enum class TPortState { InUse, Lost, Reopened };
 TPortState State = TPortState::InUse;
 bool AttemptMade = false;
 int64_t LastAttemptMs = 0;
+std::function<void(bool)> LostListener;
 
 bool PortDead() {
     return Link.PortHandle == nullptr || Link.PortHandle->HungUp();
@@ -19,6 +20,7 @@ bool PortDead() {
 void MarkLost() {
     ClosePort();
     State = TPortState::Lost;
+    if (LostListener) LostListener(true);
 }
 
 } // namespace
@@ -63,4 +65,8 @@ void ForgetPortState() {
     State = TPortState::InUse;
     AttemptMade = false;
     LastAttemptMs = 0;
+}
+
+void SetPortLostListener(std::function<void(bool lost)> listener) {
+    LostListener = std::move(listener);
 }

@@ -7,6 +7,8 @@
 #include "app/ProgramOptions.h"
 #include "ctl/CtlHistoryOptions.h"
 #include "link/Address.h"
+#include "publish/MqttAddress.h"
+#include "publish/PublishSession.h"
 #include "store/StoreSession.h"
 
 namespace {
@@ -34,6 +36,8 @@ void DefineGlobalOptions(QCommandLineParser& parser) {
     parser.addOption(Option("store", StoreOptionHelp(), "FILE"));
     parser.addOption(Option("share", ShareOptionHelp(), "URL"));
     parser.addOption(Option("no-store", "Keep no records of this run in the records store."));
+    parser.addOption(Option("mqtt", MqttOptionHelp(), "URL"));
+    parser.addOption(Option("mqtt-password-file", MqttPasswordOptionHelp(), "FILE"));
 }
 
 struct TCommand {
@@ -49,6 +53,7 @@ const TCommand Commands[] = {
     {"history devices", 0, 0}, {"history records", 0, 0}, {"history readings", 0, 0},
     {"history events", 0, 0},  {"device label", 2, 2},    {"store check", 0, 0},
     {"store push", 0, 0},      {"store status", 0, 0},    {"store init", 0, 0},
+    {"mqtt forget", 1, 1},
 };
 
 // The options of one command, besides the global ones.
@@ -214,6 +219,14 @@ bool ParseCtlOptions(const QStringList& arguments, TCtlOptions& options, QString
     if (!SingleValue(second, "store", o.StoreFile, error) ||
         !SingleValue(second, "share", o.ShareUrl, error))
         return false;
+    if (!SingleValue(second, "mqtt", o.MqttUrl, error) ||
+        !SingleValue(second, "mqtt-password-file", o.MqttPasswordFile, error))
+        return false;
+    TMqttTarget target;
+    if (!o.MqttUrl.isEmpty() && !ParseMqttAddress(o.MqttUrl, target, error)) {
+        error = QStringLiteral("--mqtt: ") + error;
+        return false;
+    }
     o.NoStore = second.isSet(QStringLiteral("no-store"));
     if (o.NoStore && (!o.StoreFile.isEmpty() || !o.ShareUrl.isEmpty())) {
         error = QStringLiteral("--store and --share exclude --no-store.");
@@ -266,7 +279,8 @@ bool ParseCtlOptions(const QStringList& arguments, TCtlOptions& options, QString
     } else if (o.Command == QLatin1String("status") || o.Command == QLatin1String("settings get") ||
                o.Command.startsWith(QLatin1String("history "))) {
         o.Json = second.isSet(QStringLiteral("json"));
-    } else if (o.Command == QLatin1String("device label")) {
+    } else if (o.Command == QLatin1String("device label") ||
+               o.Command == QLatin1String("mqtt forget")) {
         uint8_t a[3];
         if (!ParseAddressText(o.Operands[0].toStdString(), a)) {
             error = QString::fromStdString(InvalidIntegerMessage(o.Operands[0].toStdString()));
@@ -294,6 +308,7 @@ QString CtlUsage() {
         "  probe                      find the console unit and print its port number\n"
         "  status [--json]            one reading: dose rate, dose, alarms, batteries ...\n"
         "  watch [--count N] [--header] CSV lines: PC time, device time, uSv/h, uSv\n"
+        "                             (with --mqtt also published, as archive read's records)\n"
         "  archive read (--csv FILE | --json FILE | --gpx FILE | --txt) [--accept-errors]\n"
         "  archive erase --yes [--force]\n"
         "  settings get [--json]\n"
@@ -316,6 +331,7 @@ QString CtlUsage() {
         "  store push [--share URL]   send the shared server what it lacks of the store\n"
         "  store status               rows of the store not yet pushed to a shared server\n"
         "  store init --store URL     make the schema on a PostgreSQL server\n"
+        "  mqtt forget HEX            take the device's Home Assistant entities back (--mqtt)\n"
         "\nExit status: 0 success, 1 the device, the port, the store or the shared server "
         "failed, 2 usage error.\n");
     return text + PortNamingHelp();

@@ -55,6 +55,7 @@ class TCtl {
     int StorePush();
     int StoreStatus();
     int StoreInit();
+    int MqttForget(); // CtlMqtt.cpp
     // Opens the records store for a command that keeps or reads records, once.
     void OpenStore();
     bool StoreOpened = false;
