@@ -1,3 +1,4 @@
+#include "app/ProgramOptions.h"
 #include "publish/MqttAddress.h"
 #include "publish/PublishMessages.h"
 
@@ -111,4 +112,18 @@ TEST(PublishMessages, StateCarriesTimesValuesAndAlarms) {
     EXPECT_FALSE(o.value("dose_rate_alarm").toBool());
     EXPECT_TRUE(o.value("dose_alarm").toBool());
     EXPECT_TRUE(o.value("pc_time").toString().startsWith("2026-06-15T")) << o.value("pc_time").toString().toStdString();
+}
+
+TEST(MqttAddress, TheProgramRefusesAPasswordInItsOptionWithoutShowingIt) {
+    TProgramOptions options;
+    QString error;
+    EXPECT_FALSE(ParseProgramOptions({"halvex", "--mqtt", "mqtt://ha:hunter2@broker"}, options,
+                                     error));
+    EXPECT_TRUE(error.contains("mqtt://ha:***@broker")) << error.toStdString();
+    EXPECT_FALSE(error.contains("hunter2"));
+    ASSERT_TRUE(ParseProgramOptions({"halvex", "--mqtt", "mqtt://ha@broker/site",
+                                     "--mqtt-password-file", "/run/pw"},
+                                    options, error));
+    EXPECT_EQ(options.Mqtt.Url, "mqtt://ha@broker/site");
+    EXPECT_EQ(options.Mqtt.PasswordFile, "/run/pw");
 }
