@@ -92,12 +92,23 @@ TEST_F(PublishAgainstBroker, WatchPublishesStatePerReadDiscoveryRetainedAndForge
         EXPECT_NE(m.Topic.rfind("homeassistant/", 0), 0u) << m.Topic;
 }
 
-TEST_F(PublishAgainstBroker, KilledPublisherIsOfflineAndABrokerRestartIsFollowed) {
+TEST_F(PublishAgainstBroker, AvailabilityFollowsThePortTheBrokerAndTheProcess) {
     constexpr int keepAlive = 5;
     TCtl watch(Dir.path(), Mqtt(QStringLiteral("?keepalive=%1").arg(keepAlive)) +
                                QStringList{"watch"});
     auto stateCount = [&] { return Subscriber->On(Prefix + "state").size(); };
+    auto availability = [&] {
+        const auto a = Subscriber->On(Prefix + "availability");
+        return a.empty() ? std::string() : a.back().Payload;
+    };
     ASSERT_TRUE(Eventually([&] { return stateCount() >= 1; })) << watch.Stderr.toStdString();
+
+    // The line gone (the simulator ended): offline until the device answers again.
+    Sim.Stop();
+    ASSERT_TRUE(Eventually([&] { return availability() == "offline"; }));
+    StartSim();
+    ASSERT_TRUE(Eventually([&] { return availability() == "online"; }))
+        << watch.Stderr.toStdString();
 
     RestartBroker();
     // Publishing resumes, and the discovery the restarted broker forgot is there again.
