@@ -139,7 +139,7 @@ bool ParseProgramOptions(const QStringList& arguments, TProgramOptions& options,
             error = o.Store.Off ? QStringLiteral("--share and --no-store exclude each other.")
                                 : QStringLiteral("--share takes a postgresql:// address, not "
                                                  "'%1'.")
-                                      .arg(o.Store.Share);
+                                      .arg(MaskedAddress(o.Store.Share));
             return false;
         }
     }

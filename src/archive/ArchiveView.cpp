@@ -77,6 +77,10 @@ static bool ReadArchiveInWindow(TForm1& form) {
             showAttempt();
             TBusyGuard::KeepWindowAlive();
         };
+        // The device's record count as the read begins: an erase later in this run goes
+        // through only while it is unchanged.
+        std::optional<uint32_t> deviceRecords;
+        if (ReadObject(Obj::MeasurementData) == 1) deviceRecords = MeasurementData.RecordCount;
         result = ReadArchive(hooks);
 
         form.Label57->hide();
@@ -93,7 +97,7 @@ static bool ReadArchiveInWindow(TForm1& form) {
             SetStatus(form, "Ошибка чтения", "Connection error");
         }
         // archive.txt has its lines already: whatever the store meets, they are not lost.
-        kept = StoreArchiveCopy(result).has_value() || !RecordsStore;
+        kept = StoreArchiveCopy(result, deviceRecords).has_value() || !RecordsStore;
         if (result.Completed && result.Trusted) PublishArchive();
         UpdatePageControls(form);
         closing = guard.ClosePending;
@@ -115,57 +119,79 @@ void Button4Click(TForm1& form) {
     ReadArchiveInWindow(form);
 }
 
-TEraseAnswer AskEraseArchive(QWidget* parent, int64_t unstored) {
+TEraseAnswer AskEraseArchive(QWidget* parent, const QString& readFirst) {
     const bool english = LanguageIndex == 1;
     QMessageBox box(parent);
-    box.setIcon(unstored > 0 ? QMessageBox::Warning : QMessageBox::Question);
+    box.setIcon(readFirst.isEmpty() ? QMessageBox::Question : QMessageBox::Warning);
     box.setWindowTitle(QStringLiteral("Halvex"));
     const QString question = english ? QStringLiteral("Erase the device archive? The records "
                                                       "cannot be recovered.")
                                      : QStringLiteral("Стереть архив прибора? Записи будут удалены "
                                                       "без возможности восстановления.");
-    box.setText(unstored > 0
-                    ? UnstoredRecordsText(unstored, english) + QStringLiteral("\n\n") + question
-                    : question);
-    QPushButton* readFirst = unstored > 0
-                                 ? box.addButton(english ? QStringLiteral("Read, then erase")
-                                                         : QStringLiteral("Прочитать и стереть"),
-                                                 QMessageBox::ActionRole)
-                                 : nullptr;
-    QPushButton* yes =
-        box.addButton(english ? QStringLiteral("Yes") : QStringLiteral("Да"), QMessageBox::YesRole);
+    box.setText(readFirst.isEmpty() ? question : readFirst + QStringLiteral("\n\n") + question);
+    // Until the store holds every record, reading first is the only way to the erase here.
+    QPushButton* first = readFirst.isEmpty()
+                             ? nullptr
+                             : box.addButton(english ? QStringLiteral("Read, then erase")
+                                                     : QStringLiteral("Прочитать и стереть"),
+                                             QMessageBox::ActionRole);
+    QPushButton* yes = readFirst.isEmpty() ? box.addButton(english ? QStringLiteral("Yes")
+                                                                   : QStringLiteral("Да"),
+                                                           QMessageBox::YesRole)
+                                           : nullptr;
     QPushButton* no =
         box.addButton(english ? QStringLiteral("No") : QStringLiteral("Нет"), QMessageBox::NoRole);
     box.setDefaultButton(no);
     box.setEscapeButton(no);
     box.exec();
-    if (box.clickedButton() == yes) return TEraseAnswer::Yes;
-    if (readFirst && box.clickedButton() == readFirst) return TEraseAnswer::ReadFirst;
+    if (yes && box.clickedButton() == yes) return TEraseAnswer::Yes;
+    if (first && box.clickedButton() == first) return TEraseAnswer::ReadFirst;
     return TEraseAnswer::No;
 }
 
 bool AskEraseArchive(QWidget* parent) {
-    return AskEraseArchive(parent, 0) == TEraseAnswer::Yes;
+    return AskEraseArchive(parent, QString()) == TEraseAnswer::Yes;
 }
+
+namespace {
+
+// The device's record count read now; nothing when it did not answer.
+std::optional<uint32_t> DeviceRecordsNow() {
+    if (ReadObject(Obj::MeasurementData) != 1) return std::nullopt;
+    return MeasurementData.RecordCount;
+}
+
+} // namespace
 
 void Button5Click(TForm1& form) {
     if (ArchiveBusy()) return;
-    // With a records store, the device's record count, read fresh, tells whether the store holds
-    // every record the erase would take.
-    std::optional<uint32_t> deviceRecords;
-    std::optional<int64_t> missing;
-    if (RecordsStore && ReadObject(Obj::MeasurementData) == 1) {
-        deviceRecords = MeasurementData.RecordCount;
-        missing = RecordsNotInStore(*deviceRecords);
+    const bool english = LanguageIndex == 1;
+    std::optional<uint32_t> deviceRecords = DeviceRecordsNow();
+    TEraseCheck check = CheckErase(deviceRecords);
+    // Without a store that answers, nothing here can show the records are kept: no erase.
+    if (check.Verdict == TEraseCheck::NoStore) {
+        ShowMessage(check.Why.Text(english) +
+                    (english ? QStringLiteral("\n\nStart Halvex with a records store that works "
+                                              "(the port panel's tooltip tells what failed), "
+                                              "then read and erase the archive.")
+                             : QStringLiteral("\n\nЗапустите Halvex с работающим хранилищем "
+                                              "записей (что не так, сказано в подсказке панели "
+                                              "порта), затем прочитайте и сотрите архив.")));
+        return;
     }
-    switch (AskEraseArchive(&form, missing.value_or(0))) {
+    switch (AskEraseArchive(
+        &form, check.Verdict == TEraseCheck::Clear ? QString() : check.Why.Text(english))) {
     case TEraseAnswer::No:
         return;
     case TEraseAnswer::ReadFirst:
-        if (!ReadArchiveInWindow(form)) return;
-        missing = RecordsNotInStore(*deviceRecords);
-        if (missing.value_or(0) > 0) {
-            ShowMessage(UnstoredRecordsText(*missing, LanguageIndex == 1));
+        if (!ReadArchiveInWindow(form)) {
+            if (!RecordsStore) ShowMessage(CheckErase(deviceRecords).Why.Text(english));
+            return;
+        }
+        deviceRecords = DeviceRecordsNow();
+        check = CheckErase(deviceRecords);
+        if (check.Verdict != TEraseCheck::Clear) {
+            ShowMessage(check.Why.Text(english));
             return;
         }
         break;
@@ -175,7 +201,7 @@ void Button5Click(TForm1& form) {
     TBusyGuard guard(form);
     ClearChart(form);
     const bool erased = EraseArchive();
-    StoreEraseEvent(erased, deviceRecords, missing);
+    StoreEraseEvent(erased, deviceRecords, check, false);
     if (!erased) {
         SetStatus(form, QStringLiteral("Ошибка связи "));
         return;

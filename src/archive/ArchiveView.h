@@ -16,10 +16,10 @@ void Button5Click(TForm1& form); // erase the archive
 
 // The question before the erase; true only for "Yes". Shown as a modal box on `parent`.
 bool AskEraseArchive(QWidget* parent);
-// The same when the records store lacks `unstored` (> 0) of the device's records: the box says
-// so first and offers to read the archive before the erase.
+// The same when the records store cannot yet show that it holds the device's records
+// (`readFirst` says why): the box says so first and offers only to read the archive, then erase.
 enum class TEraseAnswer { No, Yes, ReadFirst };
-TEraseAnswer AskEraseArchive(QWidget* parent, int64_t unstored);
+TEraseAnswer AskEraseArchive(QWidget* parent, const QString& readFirst);
 
 // Right click on the record table or the chart (`shown`): it as PNG, and once a complete read is
 // loaded the whole archive copy as CSV, JSON, GPX, GeoJSON or KML.

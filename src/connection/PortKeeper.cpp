@@ -3,6 +3,7 @@
 #include "base/Clock.h"
 #include "link/ObjectRequests.h"
 #include "link/SerialLink.h"
+#include "store/StoreSession.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ bool PortDead() {
 // Closing frees the lock file and the flock for whoever takes the line next.
 void MarkLost() {
     ClosePort();
+    // Whatever answers next may have been erased and refilled elsewhere meanwhile.
+    ForgetEraseClearance();
     State = TPortState::Lost;
     if (LostListener) LostListener(true);
 }

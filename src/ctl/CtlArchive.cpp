@@ -54,27 +54,14 @@ int TCtl::ArchiveRead() {
             return ExitDeviceFailed;
         }
     if (!Connect()) return ExitDeviceFailed;
-    const bool terminal = isatty(STDERR_FILENO) == 1;
+    TArchiveReadResult result;
     int reached = 0;
-    TArchiveReadHooks hooks;
-    hooks.Progress = [&](int position, int stored, int failures) {
-        reached = stored;
-        if (terminal)
-            std::fprintf(stderr, "\rReading the archive: %d / %d slots, %d failed reads ", stored,
-                         ArchiveSlotCount, failures);
-        (void)position;
-    };
-    const TArchiveReadResult result = ReadArchive(hooks);
-    if (terminal) std::fputs("\n", stderr);
-    if (!result.Completed) {
-        // What arrived intact is kept, the read marked incomplete.
-        StoreArchiveCopy(result);
+    if (!ReadWholeArchive(result, reached))
         return RequestFailed(QStringLiteral("archive read stopped after %1 of %2 slots (%3 "
                                             "failed reads), nothing written")
                                  .arg(reached)
                                  .arg(ArchiveSlotCount)
                                  .arg(result.Failures));
-    }
     // A trusted read met no damaged answer.
     if (!result.Trusted)
         if (auto text = UntrustedReadText(result.ShiftedFrom, result.Attempts, result.Damaged))
@@ -84,7 +71,7 @@ int TCtl::ArchiveRead() {
     TExportLines lines;
     PageCount = ScanArchive(1, Options.Txt ? lines.Action() : TSlotAction(), {}).PageCount;
     // Kept in the records store whether trusted or not: the read says which.
-    StoreArchiveCopy(result);
+    StoreArchiveCopy(result, DeviceRecordsBefore);
     if (result.Trusted) PublishArchive();
     int status = ExitOk;
     if (auto text = lines.LostText()) {
@@ -116,24 +103,64 @@ int TCtl::ArchiveRead() {
     return status;
 }
 
+bool TCtl::ReadWholeArchive(TArchiveReadResult& result, int& reached) {
+    DeviceRecordsBefore.reset();
+    if (Read(Obj::MeasurementData)) DeviceRecordsBefore = MeasurementData.RecordCount;
+    const bool terminal = isatty(STDERR_FILENO) == 1;
+    reached = 0;
+    TArchiveReadHooks hooks;
+    hooks.Progress = [&](int, int stored, int failures) {
+        reached = stored;
+        if (terminal)
+            std::fprintf(stderr, "\rReading the archive: %d / %d slots, %d failed reads ", stored,
+                         ArchiveSlotCount, failures);
+    };
+    result = ReadArchive(hooks);
+    if (terminal) std::fputs("\n", stderr);
+    // What arrived intact of a read cut short is kept, the read marked incomplete.
+    if (!result.Completed) StoreArchiveCopy(result);
+    return result.Completed;
+}
+
 int TCtl::ArchiveErase() {
     if (!Connect()) return ExitDeviceFailed;
-    // With a records store, the device's record count read now says whether the store holds
-    // every record the erase would take.
     std::optional<uint32_t> deviceRecords;
-    std::optional<int64_t> missing;
-    if (RecordsStore) {
-        if (!Read(Obj::MeasurementData)) return RequestFailed(QStringLiteral("measurement read"));
-        deviceRecords = MeasurementData.RecordCount;
-        missing = RecordsNotInStore(*deviceRecords);
-        if (missing.value_or(0) > 0 && !Options.Force) {
-            PrintError(UnstoredRecordsText(*missing, true) +
-                       QStringLiteral(" (--force erases them all the same)"));
+    if (Read(Obj::MeasurementData)) deviceRecords = MeasurementData.RecordCount;
+    TEraseCheck check = CheckErase(deviceRecords);
+    if (Options.Force) {
+        if (check.Verdict != TEraseCheck::Clear)
+            PrintError(QStringLiteral("--force: erasing without knowing that the records store "
+                                      "holds the device's records (") +
+                       check.Why.English + QLatin1Char(')'));
+    } else if (check.Verdict == TEraseCheck::NoStore) {
+        PrintError(check.Why.English + QStringLiteral(" (--force erases all the same)"));
+        return ExitDeviceFailed;
+    } else if (check.Verdict == TEraseCheck::ReadFirst) {
+        // A lost record is for ever; the read is a few seconds.
+        PrintError(QStringLiteral("reading the archive into the records store before the erase"));
+        TArchiveReadResult result;
+        int reached = 0;
+        if (!ReadWholeArchive(result, reached))
+            return RequestFailed(QStringLiteral("archive read stopped after %1 of %2 slots, "
+                                                "nothing erased")
+                                     .arg(reached)
+                                     .arg(ArchiveSlotCount));
+        StoreArchiveCopy(result, DeviceRecordsBefore);
+        deviceRecords.reset();
+        if (Read(Obj::MeasurementData)) deviceRecords = MeasurementData.RecordCount;
+        check = CheckErase(deviceRecords);
+        if (check.Verdict != TEraseCheck::Clear) {
+            if (!result.Trusted)
+                if (auto text = UntrustedReadText(result.ShiftedFrom, result.Attempts,
+                                                  result.Damaged))
+                    PrintError(PortName(Port) + ": " + *text);
+            PrintError(check.Why.English + QStringLiteral("; nothing erased (--force erases all "
+                                                          "the same)"));
             return ExitDeviceFailed;
         }
     }
     const bool erased = EraseArchive();
-    StoreEraseEvent(erased, deviceRecords, missing);
+    StoreEraseEvent(erased, deviceRecords, check, Options.Force);
     return erased ? ExitOk : RequestFailed(QStringLiteral("archive erase"));
 }
 

@@ -3,6 +3,7 @@
 #include "ctl/CtlSession.h"
 
 #include <QDateTime>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -188,6 +189,17 @@ int TCtl::DeviceLabel() {
 
 int TCtl::StoreCheck() {
     OpenStore();
+    const QString path = ChosenStorePath({Options.NoStore, Options.StoreFile, {}});
+    // A file the store could not open: what SQLite's own check finds in it.
+    if (!RecordsStore && StoreBuilt() && !path.isEmpty() && !IsServerAddress(path) &&
+        QFileInfo(path).isFile()) {
+        QStringList damage;
+        SqliteIntegrity(path, damage);
+        if (!damage.isEmpty())
+            Print(QStringLiteral("damaged:\n") + damage.join(QLatin1Char('\n')) +
+                  QLatin1Char('\n'));
+        return ExitDeviceFailed;
+    }
     if (!HaveStore(Options)) return ExitDeviceFailed;
     QStringList damage;
     std::vector<std::pair<QString, int64_t>> counts;
@@ -224,7 +236,7 @@ int TCtl::StoreStatus() {
     if (!RecordsStore->Unpushed(rows, problem)) return StoreFailed(problem);
     const QString server = ChosenShare({Options.NoStore, Options.StoreFile, Options.ShareUrl});
     Print(QStringLiteral("not yet pushed%1:\n")
-              .arg(server.isEmpty() ? QString() : QStringLiteral(" to ") + server));
+              .arg(server.isEmpty() ? QString() : QStringLiteral(" to ") + MaskedAddress(server)));
     int64_t total = 0;
     for (const auto& [table, count] : rows) {
         Print(QStringLiteral("%1\t%2\n").arg(table).arg(count));

@@ -233,7 +233,8 @@ bool ParseCtlOptions(const QStringList& arguments, TCtlOptions& options, QString
         return false;
     }
     if (!o.ShareUrl.isEmpty() && !IsServerAddress(o.ShareUrl)) {
-        error = QStringLiteral("--share takes a postgresql:// address, not '%1'.").arg(o.ShareUrl);
+        error = QStringLiteral("--share takes a postgresql:// address, not '%1'.")
+                    .arg(MaskedAddress(o.ShareUrl));
         return false;
     }
     if (!address.isEmpty() && !ParseAddressText(address.toStdString(), o.Address)) {

@@ -2,12 +2,14 @@
 // What the commands of halvexctl share: the output, the connection to the console unit and how
 // a failure is told. The commands live by subject: CtlCommands.cpp (ports, settings, addresses,
 // clock), CtlLive.cpp (status, watch), CtlArchive.cpp.
+#include "archive/ArchiveTransfer.h"
 #include "ctl/CtlCommands.h"
 #include "link/ObjectRequests.h"
 #include "link/WireLog.h"
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // Standard output, at once: a script reading a pipe sees each line when it is made.
@@ -39,6 +41,9 @@ class TCtl {
     int Watch();
     int ArchiveRead();
     int ArchiveErase();
+    // Reads the whole archive with progress on a terminal and hands it to the records store;
+    // the device's record count is read first. False, told, when the read did not complete.
+    bool ReadWholeArchive(TArchiveReadResult& result, int& reached);
     int SettingsGet();
     int SettingsSet();
     int AddressGet();
@@ -59,6 +64,7 @@ class TCtl {
     // Opens the records store for a command that keeps or reads records, once.
     void OpenStore();
     bool StoreOpened = false;
+    std::optional<uint32_t> DeviceRecordsBefore; // as the last whole read began
     // Writes `content` whole to `path` ("-": standard output); false after the failure was told.
     bool WriteOutput(const QString& path, const std::string& content);
 

@@ -114,6 +114,9 @@ struct TRecordFilter {
     std::optional<int> Kind;
 };
 
+// The longest label a device is given, in characters.
+inline constexpr int LabelMaxLength = 200;
+
 class TRecordsStore {
   public:
     virtual ~TRecordsStore() = default;
@@ -134,6 +137,9 @@ class TRecordsStore {
     // successful erase event came after it.
     virtual bool LastCompleteReadRecords(uint32_t address, std::optional<int64_t>& records,
                                          TStoreProblem& problem) = 0;
+
+    // The records the store holds whose last read is `readId`; 0 once an erase followed it.
+    virtual bool ReadRecordsHeld(int64_t readId, int64_t& records, TStoreProblem& problem) = 0;
 
     virtual bool Devices(std::vector<TStoredDevice>& out, TStoreProblem& problem) = 0;
     virtual bool Records(const TRecordFilter& filter, std::vector<TStoredRecord>& out,
@@ -176,6 +182,14 @@ inline bool IsServerAddress(const QString& location) {
     return location.startsWith(QLatin1String("postgresql://")) ||
            location.startsWith(QLatin1String("postgres://"));
 }
+// Whether a server's address (a URI or libpq's keyword form) carries a password; the address
+// with every password shown as ***; and the refusal of such an address, which shows it so.
+bool AddressHasPassword(const QString& address);
+QString MaskedAddress(QString address);
+TStoreProblem PasswordInAddressProblem(const QString& address);
+// SQLite's own integrity check of the file at `path`, for a file the store could not open:
+// each finding (empty when sound). False when the file cannot be read at all (`damage` says why).
+bool SqliteIntegrity(const QString& path, QStringList& damage);
 // A server's address or a SQLite file.
 std::unique_ptr<TRecordsStore> OpenStoreAt(const QString& location, TStoreProblem& problem);
 

@@ -1,5 +1,6 @@
 #include "store/StoreDirect.h"
 
+#include <QFile>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <algorithm>
@@ -218,4 +219,30 @@ bool TSqliteDirect::DoseRates(const QString& address, int64_t from, int64_t to,
     return Span(DoseRatesSql, address, from, to, problem, [&out](sqlite3_stmt* select) {
         out.push_back({sqlite3_column_int64(select, 0), Measured(select, 1)});
     });
+}
+
+bool SqliteIntegrity(const QString& path, QStringList& damage) {
+    damage.clear();
+    sqlite3* handle = nullptr;
+    // Read-only and without Qt SQL: a file that the store cannot open is still examined.
+    const QByteArray file = QFile::encodeName(path);
+    if (sqlite3_open_v2(file.constData(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        damage << QString::fromUtf8(handle ? sqlite3_errmsg(handle) : "cannot be opened");
+        sqlite3_close(handle);
+        return false;
+    }
+    sqlite3_stmt* check = nullptr;
+    if (sqlite3_prepare_v2(handle, "PRAGMA integrity_check", -1, &check, nullptr) != SQLITE_OK) {
+        damage << QString::fromUtf8(sqlite3_errmsg(handle));
+    } else {
+        int step = SQLITE_ROW;
+        while ((step = sqlite3_step(check)) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check, 0));
+            if (text && qstrcmp(text, "ok") != 0) damage << QString::fromUtf8(text);
+        }
+        if (step != SQLITE_DONE) damage << QString::fromUtf8(sqlite3_errmsg(handle));
+    }
+    sqlite3_finalize(check);
+    sqlite3_close(handle);
+    return true;
 }

@@ -40,3 +40,8 @@ bool PushToServer(const QString&, const QString&, TPushCounts&, TStoreProblem& p
     problem = NotBuilt();
     return false;
 }
+
+bool SqliteIntegrity(const QString&, QStringList& damage) {
+    damage = QStringList{NotBuilt().English};
+    return false;
+}

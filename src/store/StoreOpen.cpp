@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
+#include <QUrl>
 #include <QUuid>
 #include <unistd.h>
 
@@ -12,6 +13,39 @@ namespace {
 
 // How long a writer waits for another program's lock before the store gives up.
 constexpr int BusyTimeoutMs = 2000;
+
+// A store on a read-only medium, or a file this user may not write: read as it is, nothing
+// changed, not even the schema. SQLite reads a file whose write-ahead log was closed cleanly
+// only as an immutable file there.
+std::unique_ptr<TRecordsStore> OpenSqliteReadOnly(const QString& path, TStoreProblem& problem) {
+    const QString name = QStringLiteral("halvex-store-") + QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        SetStoreName(name, path);
+    }
+    auto store = std::make_unique<TSqlStore>(name, true);
+    QSqlDatabase db = store->Db();
+    const std::pair<QString, QString> ways[] = {
+        {path, QStringLiteral("QSQLITE_OPEN_READONLY")},
+        {QUrl::fromLocalFile(path).toString() + QStringLiteral("?immutable=1"),
+         QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI")}};
+    for (const auto& [file, options] : ways) {
+        db.close();
+        db.setDatabaseName(file);
+        db.setConnectOptions(options);
+        problem = {};
+        TSqlRun q(db, problem);
+        if (!db.open())
+            problem = ProblemOf(db.lastError(), path);
+        else if (q.Exec(QStringLiteral("SELECT COUNT(*) FROM schema_version")))
+            break;
+    }
+    if (!problem.Empty()) return nullptr;
+    problem = StoreMessage(path, QStringLiteral("открыто только для чтения (файл, папка или диск "
+                                                "только для чтения)"),
+                           QStringLiteral("opened read-only (read-only file, folder or disk)"));
+    return store;
+}
 
 } // namespace
 
@@ -121,11 +155,8 @@ std::unique_ptr<TRecordsStore> OpenSqliteStore(const QString& path, TStoreProble
         return nullptr;
     }
     // access() and not the permission bits: a read-only disk refuses even the superuser.
-    if (info.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0) {
-        problem = StoreMessage(path, QStringLiteral("файл только для чтения"),
-                               QStringLiteral("the file is read-only"));
-        return nullptr;
-    }
+    if (info.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+        return OpenSqliteReadOnly(path, problem);
     QDir().mkpath(info.absolutePath());
     const QString name = QStringLiteral("halvex-store-") + QUuid::createUuid().toString();
     {

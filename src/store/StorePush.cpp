@@ -1,9 +1,11 @@
 // Pushing a PC's store to the department's server. The server holds what many PCs pushed, each
 // perhaps twice (a push cut off after the server's commit and before the PC's mark), so every
 // row goes in by its identity there (the server-only unique indexes of the schema) and a row the
-// server holds already is counted, not doubled. Devices are matched by their console address,
-// reads by device, time and hash, archive records by device, bytes and copy.
-#include "store/StoreSql.h"
+// server holds already is counted, not doubled. Devices are matched by the unit's identity
+// (StorePushDevices.cpp), reads by device, time and hash, archive records by device, bytes and
+// copy. What changes in a row after it went (a device's address, label and times, a record's
+// last read, a read's erase mark) follows on the next push, only ever forward.
+#include "store/StorePush.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -14,6 +16,11 @@ namespace {
 
 // Rows per server transaction: a push cut off loses at most this much work.
 constexpr int BatchRows = 20000;
+// A server transaction not done within this long is ended here (a server that stopped
+// answering): well within the minute an operator waits for a push to give up.
+std::atomic<int> ServerStepSeconds{50};
+// The push marks of what follows rows already pushed: the reads whose records' last read went.
+const char* const LastReadMark = "archive_record.last_read";
 
 struct TTable {
     const char* Name;
@@ -42,9 +49,9 @@ const TTable Tables[] = {
 TStoreProblem Refused(const QString& server, const TStoreProblem& why) {
     return {why.Russian + QStringLiteral(" Записи остаются на этом компьютере и будут отправлены "
                                          "на %1 позже.")
-                              .arg(server),
-            why.English +
-                QStringLiteral(" The records stay on this PC and go to %1 later.").arg(server)};
+                              .arg(MaskedAddress(server)),
+            why.English + QStringLiteral(" The records stay on this PC and go to %1 later.")
+                              .arg(MaskedAddress(server))};
 }
 
 class TPush {
@@ -79,7 +86,9 @@ class TPush {
                 if (!PushBatch(table, mark, upto[name])) return false;
             }
         }
-        return true;
+        return PushLastReads(marks[QStringLiteral("archive_read")],
+                             marks[QLatin1String(LastReadMark)]) &&
+               PushChanges();
     }
 
   private:
@@ -104,6 +113,7 @@ class TPush {
         if (rows.empty()) return (mark = last), true;
         int64_t added = 0;
         const bool reads = !qstrcmp(table.Name, "archive_read");
+        const TServerDeadline deadline(Server.Db(), ServerStepSeconds);
         const bool ok = Server.InTransaction(Problem, [&](TStoreProblem& p) {
             if (reads) return PushReads(rows, added, p);
             TSqlRun s(Server.Db(), p);
@@ -189,67 +199,120 @@ class TPush {
         });
     }
 
-    // The server's device for the local one, made there when new. A unit is its console
-    // address; one whose address another unit took is known by where and when it was first seen.
+    // The server's device for the local one, found or made there and brought up to date once
+    // per push.
     int64_t ServerDevice(int64_t local, TStoreProblem& p) {
         const auto known = Devices.find(local);
         if (known != Devices.end()) return known->second;
-        TSqlRun l(Local.Db(), p);
-        if (!l.Exec(QStringLiteral("SELECT address, label, first_seen, last_seen FROM device "
-                                   "WHERE id = ?"),
-                    {QVariant::fromValue(local)}) ||
-            !l.Query.next())
+        TLocalDevice device;
+        if (!ReadLocalDevice(Local.Db(), local, device, p)) {
+            if (p.Empty())
+                p = {QStringLiteral("Прибора %1 нет в хранилище.").arg(local),
+                     QStringLiteral("The store lacks device %1.").arg(local)};
             return 0;
-        const QVariantList device{l.Query.value(0), l.Query.value(1), l.Query.value(2),
-                                  l.Query.value(3)};
-        if (!l.Exec(QStringLiteral("SELECT address, since FROM device_address WHERE device_id = ? "
-                                   "ORDER BY since, id"),
-                    {QVariant::fromValue(local)}))
-            return 0;
-        std::vector<std::pair<QVariant, QVariant>> history;
-        while (l.Query.next())
-            history.emplace_back(l.Query.value(0), l.Query.value(1));
-        TSqlRun s(Server.Db(), p);
-        auto find = [&](int64_t& id) {
-            id = 0;
-            if (!device[0].isNull()) {
-                if (!s.Exec(QStringLiteral("SELECT id FROM device WHERE address = ?"), {device[0]}))
-                    return false;
-            } else if (history.empty() ||
-                       !s.Exec(QStringLiteral("SELECT d.id FROM device d JOIN device_address h ON "
-                                              "h.device_id = d.id WHERE d.address IS NULL AND "
-                                              "h.address = ? AND h.since = ?"),
-                               {history[0].first, history[0].second})) {
-                return history.empty();
-            }
-            id = s.Value(0).toLongLong();
-            return true;
-        };
-        int64_t id = 0;
-        if (!find(id)) return 0;
-        if (!id) {
-            // Another PC may make the same device at the same moment: its row wins.
-            if (!s.Exec(QStringLiteral("INSERT INTO device (address, label, first_seen, "
-                                       "last_seen) VALUES (?, ?, ?, ?) ON CONFLICT DO NOTHING "
-                                       "RETURNING id"),
-                        device))
-                return 0;
-            id = s.Value(0).toLongLong();
-            if (!id && !find(id)) return 0;
-            if (!id) {
-                p = {
-                    QStringLiteral("Сервер не сохранил прибор %1.").arg(device[0].toString()),
-                    QStringLiteral("The server did not keep device %1.").arg(device[0].toString())};
-                return 0;
-            }
         }
-        for (const auto& [address, since] : history)
-            if (!s.Exec(QStringLiteral("INSERT INTO device_address (device_id, address, since) "
-                                       "VALUES (?, ?, ?) ON CONFLICT DO NOTHING"),
-                        {QVariant::fromValue(id), address, since}))
-                return 0;
-        Devices[local] = id;
+        const int64_t id = ServerDeviceFor(Server.Db(), device, p);
+        if (id) Devices[local] = id;
         return id;
+    }
+
+    // The records a pushed read saw again: their last read on the server moves to it, unless
+    // the server knows a later one. Read by read after `done` up to `pushed` (the reads the
+    // server holds), each read's mark after its commit.
+    bool PushLastReads(int64_t pushed, int64_t& done) {
+        TSqlRun q(Local.Db(), Problem);
+        if (!q.Exec(QStringLiteral("SELECT id, device_id FROM archive_read WHERE id > ? AND id <= "
+                                   "? ORDER BY id"),
+                    {QVariant::fromValue(done), QVariant::fromValue(pushed)}))
+            return false;
+        std::vector<std::pair<int64_t, int64_t>> reads;
+        while (q.Query.next())
+            reads.emplace_back(q.Query.value(0).toLongLong(), q.Query.value(1).toLongLong());
+        for (const auto& [read, localDevice] : reads) {
+            if (!q.Exec(QStringLiteral("SELECT bytes, copy_no FROM archive_record WHERE "
+                                       "device_id = ? AND last_read = ?"),
+                        {QVariant::fromValue(localDevice), QVariant::fromValue(read)}))
+                return false;
+            QStringList bytes, copies;
+            while (q.Query.next()) {
+                bytes << q.Query.value(0).toString();
+                copies << q.Query.value(1).toString();
+            }
+            const TServerDeadline deadline(Server.Db(), ServerStepSeconds);
+            const bool ok = bytes.isEmpty() || Server.InTransaction(Problem, [&](TStoreProblem& p) {
+                const int64_t device = ServerDevice(localDevice, p);
+                const int64_t at = device ? ServerRead(read, device, p) : 0;
+                if (!at) return false;
+                // Hex digits and numbers only: the arrays are safe as literals.
+                TSqlRun s(Server.Db(), p);
+                return s.Exec(
+                    QStringLiteral("UPDATE archive_record a SET last_read = ? FROM archive_read o, "
+                                   "archive_read n WHERE o.id = a.last_read AND n.id = ? AND "
+                                   "o.pc_time < n.pc_time AND a.device_id = ? AND (a.bytes, "
+                                   "a.copy_no) IN (SELECT * FROM unnest(?::text[], ?::int[]))"),
+                    {QVariant::fromValue(at), QVariant::fromValue(at), QVariant::fromValue(device),
+                     QStringLiteral("{%1}").arg(bytes.join(QLatin1Char(','))),
+                     QStringLiteral("{%1}").arg(copies.join(QLatin1Char(',')))});
+            });
+            if (!ok) {
+                Devices.clear();
+                return false;
+            }
+            done = read;
+            if (!Mark(QLatin1String(LastReadMark), done)) return false;
+        }
+        return true;
+    }
+
+    // The rows changed since they went (push_change): devices brought up to date, reads' erase
+    // marks set. The queue's entries are taken off once the server committed them; a row that
+    // changes meanwhile is queued again behind them.
+    bool PushChanges() {
+        TSqlRun q(Local.Db(), Problem);
+        if (!q.Exec(QStringLiteral("SELECT rowid, table_name, row_id FROM push_change ORDER BY "
+                                   "rowid")))
+            return false;
+        std::vector<std::pair<QString, int64_t>> changed;
+        int64_t last = 0;
+        while (q.Query.next()) {
+            last = q.Query.value(0).toLongLong();
+            changed.emplace_back(q.Query.value(1).toString(), q.Query.value(2).toLongLong());
+        }
+        if (changed.empty()) return true;
+        Devices.clear(); // each changed device is brought up to date now
+        const TServerDeadline deadline(Server.Db(), ServerStepSeconds);
+        const bool ok = Server.InTransaction(Problem, [&](TStoreProblem& p) {
+            TSqlRun l(Local.Db(), p), s(Server.Db(), p);
+            for (const auto& [table, row] : changed) {
+                if (table == QLatin1String("device")) {
+                    if (!ServerDevice(row, p)) return false;
+                    continue;
+                }
+                // A read the server does not hold yet goes with its mark as it is then.
+                if (!l.Exec(QStringLiteral("SELECT device_id, pc_time, sha256, erased_after FROM "
+                                           "archive_read WHERE id = ?"),
+                            {QVariant::fromValue(row)}))
+                    return false;
+                if (!l.Query.next() || l.Query.value(3).toInt() == 0) continue;
+                const QVariant pcTime = l.Query.value(1), sha256 = l.Query.value(2);
+                const int64_t device = ServerDevice(l.Query.value(0).toLongLong(), p);
+                if (!device ||
+                    !s.Exec(QStringLiteral("UPDATE archive_read SET erased_after = 1 WHERE "
+                                           "device_id = ? AND pc_time = ? AND sha256 = ?"),
+                            {QVariant::fromValue(device), pcTime, sha256}))
+                    return false;
+            }
+            return true;
+        });
+        if (!ok) {
+            Devices.clear();
+            return false;
+        }
+        return Local.InTransaction(Problem, [&](TStoreProblem& p) {
+            return TSqlRun(Local.Db(), p).Exec(
+                QStringLiteral("DELETE FROM push_change WHERE rowid <= ?"),
+                {QVariant::fromValue(last)});
+        });
     }
 
     // The server's copy of a local read (pushed before its records).
@@ -295,12 +358,18 @@ bool TSqlStore::Unpushed(std::vector<std::pair<QString, int64_t>>& rows, TStoreP
 bool PushToServer(const QString& local, const QString& server, TPushCounts& counts,
                   TStoreProblem& problem, const std::atomic<bool>* cancel) {
     counts = {};
+    // Never sent there, now or later: the address itself must change.
+    if (AddressHasPassword(server)) {
+        problem = PasswordInAddressProblem(server);
+        return false;
+    }
     if (IsServerAddress(local)) {
         problem = {
             QStringLiteral("Отправлять на сервер можно только из хранилища на этом "
                            "компьютере, не из %1.")
-                .arg(local),
-            QStringLiteral("Only a store on this PC pushes to a server, not %1.").arg(local)};
+                .arg(MaskedAddress(local)),
+            QStringLiteral("Only a store on this PC pushes to a server, not %1.")
+                .arg(MaskedAddress(local))};
         return false;
     }
     TStoreProblem opened;
@@ -321,4 +390,8 @@ bool PushToServer(const QString& local, const QString& server, TPushCounts& coun
     if (TPush(l, s, counts, opened, cancel).Run()) return true;
     problem = Refused(server, opened);
     return false;
+}
+
+void SetPushStepSeconds(int seconds) {
+    ServerStepSeconds = seconds;
 }

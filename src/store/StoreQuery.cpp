@@ -57,6 +57,17 @@ bool TSqlStore::LastCompleteReadRecords(uint32_t address, std::optional<int64_t>
     return true;
 }
 
+bool TSqlStore::ReadRecordsHeld(int64_t readId, int64_t& records, TStoreProblem& problem) {
+    records = 0;
+    TSqlRun q(Db(), problem);
+    if (!q.Exec(QStringLiteral("SELECT COUNT(*) FROM archive_record a JOIN archive_read r ON "
+                               "r.id = a.last_read WHERE a.last_read = ? AND r.erased_after = 0"),
+                {QVariant::fromValue(readId)}))
+        return false;
+    records = q.Value(0).toLongLong();
+    return true;
+}
+
 bool TSqlStore::Devices(std::vector<TStoredDevice>& out, TStoreProblem& problem) {
     out.clear();
     TSqlRun q(Db(), problem);
@@ -245,7 +256,14 @@ bool TSqlStore::Check(QStringList& damage, std::vector<std::pair<QString, int64_
     }
     for (const char* table : {"device", "device_address", "archive_read", "archive_record",
                               "reading", "battery_reading", "service_event"}) {
-        if (!q.Exec(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table))) return false;
+        // A table damaged past counting is part of the verdict, not the end of it.
+        if (!q.Exec(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table))) {
+            if (damage.isEmpty()) return false;
+            damage << QStringLiteral("%1 cannot be read: %2").arg(QLatin1String(table),
+                                                                   q.Query.lastError().text());
+            problem = {};
+            continue;
+        }
         counts.emplace_back(QLatin1String(table), q.Value(0).toLongLong());
     }
     return true;

@@ -6,6 +6,9 @@
 
 namespace {
 
+// The advisory lock a server's schema is made or moved on under ("Halv").
+constexpr qint64 SchemaLockKey = 0x48616C76;
+
 // Every statement runs on SQLite and PostgreSQL alike but for the key column (SQLite's 64-bit
 // rowid is only the key when spelled INTEGER PRIMARY KEY) and those marked "server:", which only
 // a server gets.
@@ -88,7 +91,30 @@ const char* const Migration3[] = {
     nullptr,
 };
 
+// What changes in a row after it was written reaches a server on the next push: a device's
+// address, label and times (the label with the time it was set, so that the latest label wins
+// on a server many PCs push to), a read's erase mark. On a PC a trigger queues such a row in
+// push_change, each row once, the queue's order its newest change; on a server a label is text
+// of any length (the program sets at most 200 characters).
 const char* const Migration4[] = {
+    "ALTER TABLE device ADD COLUMN label_set BIGINT NOT NULL DEFAULT 0",
+    "sqlite:UPDATE device SET label_set = 1 WHERE label <> ''",
+    "server:ALTER TABLE device ALTER COLUMN label TYPE TEXT",
+    "sqlite:CREATE TABLE push_change (table_name VARCHAR(32) NOT NULL, row_id BIGINT NOT NULL, "
+    "PRIMARY KEY (table_name, row_id))",
+    "sqlite:CREATE TRIGGER device_changed AFTER UPDATE OF address, label, label_set, first_seen, "
+    "last_seen ON device BEGIN INSERT OR REPLACE INTO push_change (table_name, row_id) VALUES "
+    "('device', NEW.id); END",
+    "sqlite:CREATE TRIGGER device_address_added AFTER INSERT ON device_address BEGIN INSERT OR "
+    "REPLACE INTO push_change (table_name, row_id) VALUES ('device', NEW.device_id); END",
+    "sqlite:CREATE TRIGGER archive_read_erased AFTER UPDATE OF erased_after ON archive_read WHEN "
+    "NEW.erased_after <> OLD.erased_after BEGIN INSERT OR REPLACE INTO push_change (table_name, "
+    "row_id) VALUES ('archive_read', NEW.id); END",
+    // What an earlier program wrote once and changed later was never sent again: all of it once.
+    "sqlite:INSERT OR REPLACE INTO push_change (table_name, row_id) SELECT 'device', id FROM "
+    "device",
+    "sqlite:INSERT OR REPLACE INTO push_change (table_name, row_id) SELECT 'archive_read', id FROM "
+    "archive_read WHERE erased_after = 1",
     nullptr,
 };
 
@@ -175,6 +201,19 @@ bool PrepareSchema(QSqlDatabase& db, bool sqlite, int& version, TStoreProblem& p
     if (!db.transaction()) {
         problem = ProblemOf(db.lastError(), db);
         return false;
+    }
+    // Two PCs that find a server without the schema at the same moment: the second waits for
+    // the first and then finds the schema made.
+    if (!sqlite) {
+        if (!q.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(SchemaLockKey)) ||
+            !q.Exec(QStringLiteral("SELECT to_regclass('schema_version') IS NOT NULL")))
+            return db.rollback(), false;
+        if (q.Value().toBool()) {
+            if (!q.Exec(QStringLiteral("SELECT MAX(version) FROM schema_version")))
+                return db.rollback(), false;
+            version = q.Value(0).toInt();
+        }
+        if (version >= target) return db.commit() || (db.rollback(), false);
     }
     bool ok = version > 0 || (q.Exec(QStringLiteral("CREATE TABLE schema_version (version "
                                                     "INTEGER NOT NULL)")) &&

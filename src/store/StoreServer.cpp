@@ -6,23 +6,37 @@
 
 #include <QHash>
 #include <QMutex>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QUuid>
 #include <cmath>
 #include <libpq-fe.h>
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <sys/socket.h>
+#endif
 
 namespace {
 
 // A server that does not answer within this many seconds is taken as down.
 constexpr int ConnectTimeoutSeconds = 5;
+// A link that goes quiet is probed after 10 s, every 5 s, and taken as lost after 3 probes;
+// data it does not acknowledge within 30 s ends the connection. A statement the server has not
+// finished within 45 s is ended by the server.
+constexpr int KeepAliveIdleSeconds = 10, KeepAliveIntervalSeconds = 5, KeepAliveCount = 3;
+constexpr int UnacknowledgedMs = 30000;
+constexpr int StatementTimeoutMs = 45000;
 
 QMutex NamesLock;
 QHash<QString, QString> Names; // connection -> address
 
 TStoreProblem AddressProblem(const QString& url, const QString& russian, const QString& english) {
-    return {QStringLiteral("Адрес хранилища %1: %2.").arg(url, russian),
-            QStringLiteral("Records store address %1: %2.").arg(url, english)};
+    return {QStringLiteral("Адрес хранилища %1: %2.").arg(MaskedAddress(url), russian),
+            QStringLiteral("Records store address %1: %2.").arg(MaskedAddress(url), english)};
 }
 
 // A value for a libpq connection string: quoted, its quotes and backslashes escaped.
@@ -30,6 +44,20 @@ QString Quoted(QString value) {
     value.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
     value.replace(QLatin1Char('\''), QStringLiteral("\\'"));
     return QLatin1Char('\'') + value + QLatin1Char('\'');
+}
+
+// Qt's PostgreSQL driver writes some of its failures to standard error as well, on a lost
+// connection one per statement ("Unable to free statement: ..."); the store tells the operator
+// once, in words of its own.
+QtMessageHandler OtherMessages = nullptr;
+
+void QuietDriverMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg &&
+        (text.startsWith(QLatin1String("Unable to free statement")) ||
+         text.startsWith(QLatin1String("QPSQLDriver::")) ||
+         text.startsWith(QLatin1String("QPSQLResult::"))))
+        return;
+    OtherMessages(type, context, text);
 }
 
 } // namespace
@@ -53,7 +81,14 @@ TStoreProblem ProblemOf(const QSqlError& error, const QSqlDatabase& db) {
     QString text = error.databaseText().simplified();
     if (text.isEmpty()) text = error.text().simplified();
     QString russian = text, english = text;
-    if (error.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08"))) {
+    // A connection lost under a statement (the server went away, or stopped answering and was
+    // given up on) is a server that cannot be reached, whatever the statement was.
+    const bool lost = text.contains(QLatin1String("server closed the connection")) ||
+                      text.contains(QLatin1String("no connection to the server")) ||
+                      text.contains(QLatin1String("could not receive data from server")) ||
+                      text.contains(QLatin1String("could not send data to server"));
+    if (error.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08")) ||
+        lost) {
         const bool login = code.startsWith(QLatin1String("28")) ||
                            text.contains(QLatin1String("password")) ||
                            text.contains(QLatin1String("authentication"));
@@ -81,6 +116,12 @@ std::unique_ptr<TRecordsStore> OpenServerStore(const QString& url, TStoreProblem
                            QStringLiteral("no PostgreSQL driver (package libqt6sql6-psql)"));
         return nullptr;
     }
+    if (AddressHasPassword(url)) {
+        problem = PasswordInAddressProblem(url);
+        return nullptr;
+    }
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { OtherMessages = qInstallMessageHandler(QuietDriverMessages); });
     char* error = nullptr;
     PQconninfoOption* options = PQconninfoParse(url.toUtf8().constData(), &error);
     if (!options) {
@@ -90,9 +131,10 @@ std::unique_ptr<TRecordsStore> OpenServerStore(const QString& url, TStoreProblem
                                  QStringLiteral("not a PostgreSQL address: ") + why);
         return nullptr;
     }
-    QString host, database, user;
+    QString host, database, user, serverOptions;
     QStringList rest;
-    bool password = false, timeout = false, semicolon = false;
+    bool password = false, semicolon = false;
+    QStringList given;
     for (PQconninfoOption* o = options; o->keyword; ++o) {
         if (!o->val) continue;
         const QString key = QString::fromLatin1(o->keyword), value = QString::fromUtf8(o->val);
@@ -104,19 +146,17 @@ std::unique_ptr<TRecordsStore> OpenServerStore(const QString& url, TStoreProblem
             database = value;
         else if (key == QLatin1String("user"))
             user = value;
+        else if (key == QLatin1String("options"))
+            serverOptions = value;
         else
             rest << key + QLatin1Char('=') + Quoted(value);
-        timeout = timeout || key == QLatin1String("connect_timeout");
+        given << key;
         // Qt SQL reads the options as a list split at semicolons.
         semicolon = semicolon || value.contains(QLatin1Char(';'));
     }
     PQconninfoFree(options);
     if (password) {
-        problem = AddressProblem(
-            url,
-            QStringLiteral("пароль не указывается в адресе, его место в PGPASSFILE или ~/.pgpass"),
-            QStringLiteral("a password does not belong in the address; put it in PGPASSFILE or "
-                           "~/.pgpass"));
+        problem = PasswordInAddressProblem(url);
         return nullptr;
     }
     if (semicolon) {
@@ -124,7 +164,20 @@ std::unique_ptr<TRecordsStore> OpenServerStore(const QString& url, TStoreProblem
                                  QStringLiteral("a value with ; is not supported"));
         return nullptr;
     }
-    if (!timeout) rest << QStringLiteral("connect_timeout=%1").arg(ConnectTimeoutSeconds);
+    // A server that stops answering, or a network that drops, ends a statement with an error
+    // rather than holding it for ever: keep-alives and the kernel's give-up time for data
+    // nobody acknowledges find a dead link, the statement time-out a server that hangs; each
+    // only where the address does not set its own.
+    const std::pair<const char*, int> limits[] = {
+        {"connect_timeout", ConnectTimeoutSeconds}, {"keepalives", 1},
+        {"keepalives_idle", KeepAliveIdleSeconds},  {"keepalives_interval", KeepAliveIntervalSeconds},
+        {"keepalives_count", KeepAliveCount},       {"tcp_user_timeout", UnacknowledgedMs}};
+    for (const auto& [key, value] : limits)
+        if (!given.contains(QLatin1String(key)))
+            rest << QStringLiteral("%1=%2").arg(QLatin1String(key)).arg(value);
+    if (!serverOptions.contains(QLatin1String("statement_timeout")))
+        serverOptions += QStringLiteral(" -c statement_timeout=%1").arg(StatementTimeoutMs);
+    rest << QStringLiteral("options=") + Quoted(serverOptions.trimmed());
     const QString name = QStringLiteral("halvex-server-") + QUuid::createUuid().toString();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), name);
@@ -242,13 +295,58 @@ class TCopyRows : public TRowSink {
 
 } // namespace
 
-std::unique_ptr<TRowSink> CopyRows(TSqlRun& s, const char* table, const char* columns,
-                                   int64_t* added) {
-    const QVariant handle = s.Db.driver()->handle();
+namespace {
+
+// libpq's connection under a Qt SQL connection; null on any other driver.
+PGconn* ServerConnection(const QSqlDatabase& db) {
+    if (!db.driver()) return nullptr;
+    const QVariant handle = db.driver()->handle();
     // The driver names libpq's connection by its struct's name.
     if (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0)
         return nullptr;
-    PGconn* connection = *static_cast<PGconn* const*>(handle.constData());
+    return *static_cast<PGconn* const*>(handle.constData());
+}
+
+} // namespace
+
+std::unique_ptr<TRowSink> CopyRows(TSqlRun& s, const char* table, const char* columns,
+                                   int64_t* added) {
+    PGconn* connection = ServerConnection(s.Db);
     if (!connection) return nullptr;
     return std::make_unique<TCopyRows>(s, connection, table, columns, added);
+}
+
+struct TServerDeadline::TState {
+    std::mutex Lock;
+    std::condition_variable Wake;
+    bool Done = false;
+    std::thread Watch;
+};
+
+TServerDeadline::TServerDeadline(const QSqlDatabase& db, int seconds) {
+    PGconn* connection = ServerConnection(db);
+    const int socket = connection ? PQsocket(connection) : -1;
+    if (socket < 0) return;
+    State = std::make_unique<TState>();
+    State->Watch = std::thread([state = State.get(), socket, seconds] {
+        std::unique_lock<std::mutex> lock(state->Lock);
+        if (state->Wake.wait_for(lock, std::chrono::seconds(seconds), [state] { return state->Done; }))
+            return;
+        // The call waiting on it returns at once with the connection lost.
+#ifdef _WIN32
+        ::shutdown(SOCKET(socket), SD_BOTH);
+#else
+        ::shutdown(socket, SHUT_RDWR);
+#endif
+    });
+}
+
+TServerDeadline::~TServerDeadline() {
+    if (!State) return;
+    {
+        std::lock_guard<std::mutex> lock(State->Lock);
+        State->Done = true;
+    }
+    State->Wake.notify_all();
+    State->Watch.join();
 }

@@ -53,6 +53,15 @@ struct TPending {
     int64_t LastBattery[2] = {INT64_MIN / 2, INT64_MIN / 2};
 } Pending;
 
+// What this run's own reads proved of a device's archive: a complete, trusted read that the
+// store kept whole, and the device's record count as that read began.
+struct TClearance {
+    bool Valid = false;
+    uint32_t Address = 0;
+    uint32_t DeviceRecords = 0;
+    int64_t ReadId = 0, Kept = 0;
+} Clearance;
+
 void Tell(const TStoreProblem& problem) {
     if (ProblemSink && !problem.Empty()) ProblemSink(problem);
 }
@@ -62,6 +71,7 @@ void GiveUp(const TStoreProblem& problem) {
     Tell(problem);
     Reason = problem;
     RecordsStore.reset();
+    Clearance = {};
     Pending.Readings.clear();
     Pending.Batteries.clear();
 }
@@ -108,9 +118,12 @@ TStoreChoice WithIniShare(TStoreChoice choice, const QString& iniPath, QString& 
                             .value_or(QString())
                             .trimmed();
     if (url.isEmpty()) return choice;
-    if (!IsServerAddress(url))
+    if (AddressHasPassword(url))
+        note = iniPath + QStringLiteral(": Share=: ") + PasswordInAddressProblem(url).English +
+               QStringLiteral(" Nothing is pushed.");
+    else if (!IsServerAddress(url))
         note = QStringLiteral("%1: Share=%2 is not a postgresql:// address; nothing is pushed")
-                   .arg(iniPath, url);
+                   .arg(iniPath, MaskedAddress(url));
     else
         choice.Share = url;
     return choice;
@@ -156,19 +169,28 @@ bool OpenRunStore(const TStoreChoice& choice) {
         OpenSqliteStore(path, Reason);
         return true;
     }
+    // An address with a password is refused before anything is opened or pushed.
+    if (AddressHasPassword(path)) {
+        Reason = PasswordInAddressProblem(path);
+        Tell(Reason);
+        return false;
+    }
     RecordsStore = OpenStoreAt(path, problem);
     Tell(problem); // also for a store that opened read-only
     Reason = problem;
     if (RecordsStore) OpenPath = path;
     const QString server = ChosenShare(choice);
     if (problem.Empty() && RecordsStore && !server.isEmpty()) {
-        if (IsServerAddress(path)) {
+        if (AddressHasPassword(server)) {
+            problem = PasswordInAddressProblem(server);
+            Tell(problem);
+        } else if (IsServerAddress(path)) {
             problem = {QStringLiteral("Хранилище записей уже на сервере %1: отправлять на %2 "
                                       "нечего.")
-                           .arg(path, server),
+                           .arg(MaskedAddress(path), MaskedAddress(server)),
                        QStringLiteral("The records store is on the server %1 already: nothing "
                                       "is pushed to %2.")
-                           .arg(path, server)};
+                           .arg(MaskedAddress(path), MaskedAddress(server))};
             Tell(problem);
         } else {
             Share.Local = path;
@@ -181,6 +203,7 @@ bool OpenRunStore(const TStoreChoice& choice) {
 void CloseRunStore(bool lastPush) {
     FlushReadings();
     RecordsStore.reset();
+    Clearance = {};
     if (Share.Pusher) Share.Pusher->Stop(lastPush);
     Share = {};
     OpenPath.clear();
@@ -201,7 +224,10 @@ uint32_t LinkAddress() {
            Link.DeviceAddress[2];
 }
 
-std::optional<TArchiveReadStored> StoreArchiveCopy(const TArchiveReadResult& result) {
+std::optional<TArchiveReadStored> StoreArchiveCopy(const TArchiveReadResult& result,
+                                                   std::optional<uint32_t> deviceRecords) {
+    // Any read replaces what an earlier one proved; only a whole, trusted one proves anything.
+    Clearance = {};
     if (!Writable()) return std::nullopt;
     TArchiveReadInput read;
     read.Address = LinkAddress();
@@ -236,6 +262,9 @@ std::optional<TArchiveReadStored> StoreArchiveCopy(const TArchiveReadResult& res
         GiveUp(problem);
         return std::nullopt;
     }
+    if (read.Complete && read.Trusted && deviceRecords)
+        Clearance = {true, read.Address, *deviceRecords, stored.ReadId,
+                     int64_t(read.Records.size())};
     if (result.Completed) SharePush();
     return stored;
 }
@@ -332,6 +361,7 @@ void StoreConsoleAddressChange(const uint8_t current[3], const uint8_t next[3], 
                                       {QStringLiteral("old"), AddressHex(number(current))},
                                       {QStringLiteral("new"), AddressHex(number(next))}})
                 .toJson(QJsonDocument::Compact))};
+    if (ok) Clearance = {};
     if (!RecordsStore->StoreEvent(number(current), event, problem) ||
         (ok && !RecordsStore->MoveDevice(number(current), number(next), event.PcTime, problem)))
         GiveUp(problem);
@@ -339,31 +369,81 @@ void StoreConsoleAddressChange(const uint8_t current[3], const uint8_t next[3], 
         SharePush();
 }
 
-std::optional<int64_t> RecordsNotInStore(uint32_t deviceRecords) {
-    if (!RecordsStore) return std::nullopt;
-    std::optional<int64_t> held;
-    TStoreProblem problem;
-    if (!RecordsStore->LastCompleteReadRecords(LinkAddress(), held, problem)) {
-        GiveUp(problem);
-        return std::nullopt;
-    }
-    const int64_t have = held.value_or(0);
-    return int64_t(deviceRecords) > have ? int64_t(deviceRecords) - have : 0;
+namespace {
+
+TEraseCheck ReadFirst(const QString& russian, const QString& english) {
+    return {TEraseCheck::ReadFirst,
+            0,
+            {russian + QStringLiteral(" Сначала прочитайте архив: стирание уносит только те "
+                                      "записи, что есть в хранилище."),
+             english + QStringLiteral(" Read the archive first: an erase takes only records the "
+                                      "store holds.")}};
 }
 
-void StoreEraseEvent(bool ok, std::optional<uint32_t> deviceRecords,
-                     std::optional<int64_t> missing) {
+TEraseCheck Unchecked(const TStoreProblem& why) {
+    return {TEraseCheck::NoStore,
+            0,
+            {why.Russian + QStringLiteral(" Без хранилища записей нельзя проверить, что записи "
+                                          "прибора сохранены, поэтому архив не стирается."),
+             why.English + QStringLiteral(" Without a records store nothing shows that the "
+                                          "device's records are kept, so the archive is not "
+                                          "erased.")}};
+}
+
+} // namespace
+
+TEraseCheck CheckErase(std::optional<uint32_t> deviceRecords) {
+    if (!RecordsStore) return Unchecked(NoStoreReason());
+    if (!Clearance.Valid || Clearance.Address != LinkAddress())
+        return ReadFirst(QStringLiteral("В этом сеансе архив прибора %1 не был прочитан полностью "
+                                        "и без ошибок.")
+                             .arg(AddressHex(LinkAddress())),
+                         QStringLiteral("No complete, trusted read of device %1's archive was "
+                                        "kept in this run.")
+                             .arg(AddressHex(LinkAddress())));
+    if (!deviceRecords)
+        return ReadFirst(QStringLiteral("Прибор не сообщил, сколько записей в архиве."),
+                         QStringLiteral("The device did not say how many records it holds."));
+    if (*deviceRecords != Clearance.DeviceRecords)
+        return ReadFirst(QStringLiteral("Архив прибора изменился после чтения (было %1 записей, "
+                                        "теперь %2).")
+                             .arg(Clearance.DeviceRecords)
+                             .arg(*deviceRecords),
+                         QStringLiteral("The device's archive changed since it was read (%1 "
+                                        "records then, %2 now).")
+                             .arg(Clearance.DeviceRecords)
+                             .arg(*deviceRecords));
+    int64_t held = 0;
+    TStoreProblem problem;
+    if (!RecordsStore->ReadRecordsHeld(Clearance.ReadId, held, problem)) {
+        GiveUp(problem);
+        return Unchecked(problem);
+    }
+    if (held < Clearance.Kept)
+        return ReadFirst(QStringLiteral("В хранилище нет %1 из %2 записей последнего чтения.")
+                             .arg(Clearance.Kept - held)
+                             .arg(Clearance.Kept),
+                         QStringLiteral("The records store lacks %1 of the %2 records of the "
+                                        "last read.")
+                             .arg(Clearance.Kept - held)
+                             .arg(Clearance.Kept));
+    return {TEraseCheck::Clear, Clearance.Kept, {}};
+}
+
+void ForgetEraseClearance() {
+    Clearance = {};
+}
+
+void StoreEraseEvent(bool ok, std::optional<uint32_t> deviceRecords, const TEraseCheck& check,
+                     bool forced) {
+    // Erased, the device holds nothing of what was read. An erase that got no answer may have
+    // been carried out or not: the record count read before the next one tells.
+    if (ok) Clearance = {};
     QJsonObject details;
     if (deviceRecords) details.insert(QStringLiteral("device_records"), qint64(*deviceRecords));
-    if (missing) details.insert(QStringLiteral("store_held_all"), *missing == 0);
+    details.insert(QStringLiteral("store_held_all"), check.Verdict == TEraseCheck::Clear);
+    if (check.Verdict == TEraseCheck::Clear)
+        details.insert(QStringLiteral("records_kept"), qint64(check.Kept));
+    if (forced) details.insert(QStringLiteral("forced"), true);
     StoreServiceEvent("erase", ok, details);
-}
-
-QString UnstoredRecordsText(int64_t missing, bool english) {
-    return english ? QStringLiteral("The device holds %1 records that are not in the records "
-                                    "store. Read the archive first.")
-                         .arg(missing)
-                   : QStringLiteral("В архиве прибора %1 записей, которых нет в хранилище. "
-                                    "Сначала прочитайте архив.")
-                         .arg(missing);
 }

@@ -63,8 +63,11 @@ TStoreProblem NoStoreReason();
 uint32_t LinkAddress();
 
 // After an archive read (complete or not), archive.txt already written: the read and its
-// intact records. Nothing when no store is open or it failed.
-std::optional<TArchiveReadStored> StoreArchiveCopy(const TArchiveReadResult& result);
+// intact records. `deviceRecords` is the device's record count read just before the read began;
+// with it, a complete, trusted read kept whole clears the device for an erase (CheckErase).
+// Nothing when no store is open or it failed.
+std::optional<TArchiveReadStored> StoreArchiveCopy(const TArchiveReadResult& result,
+                                                   std::optional<uint32_t> deviceRecords = {});
 // A delivered measurement with the new-measurement bit, and a delivered battery object (kept at
 // most once a minute). Both wait in memory and go to the store a few seconds' worth at a time.
 void StoreMeasurement();
@@ -79,11 +82,23 @@ void StoreSettingsEvent(const std::vector<std::pair<QString, QString>>& before,
                         const std::vector<std::pair<QString, QString>>& after, bool ok);
 // The console address write: the event, and the device keeps its identity at `next`.
 void StoreConsoleAddressChange(const uint8_t current[3], const uint8_t next[3], bool ok);
-// Before an erase: how many of the `deviceRecords` records the device holds are not in the store
-// (none when its last complete read held at least as many). Nothing without a store.
-std::optional<int64_t> RecordsNotInStore(uint32_t deviceRecords);
-// An erase: how many records the device held (when read fresh) and how many the store lacked.
-void StoreEraseEvent(bool ok, std::optional<uint32_t> deviceRecords,
-                     std::optional<int64_t> missing);
-// The erase question's warning for `missing` records, in the operator's language.
-QString UnstoredRecordsText(int64_t missing, bool english);
+// The erase guard. An erase is sent only when the store holds every record the device holds
+// now: known from a complete, trusted read of this run that the store kept whole, of the device
+// at LinkAddress(), whose record count (`deviceRecords`, read just before the erase) is still
+// the count it had when that read began. Empty and unusable slots are no records.
+struct TEraseCheck {
+    enum TVerdict {
+        Clear,     // the store holds them all: Kept records
+        ReadFirst, // a read (kept whole) must come first: Why says why
+        NoStore,   // no store, or it cannot answer: no erase unless forced; Why says why
+    } Verdict = NoStore;
+    int64_t Kept = 0;
+    TStoreProblem Why;
+};
+TEraseCheck CheckErase(std::optional<uint32_t> deviceRecords);
+// Forgets what this run's reads proved: the device may have been changed elsewhere (the port
+// was lost, another address answers).
+void ForgetEraseClearance();
+// An erase: how many records the device held, what the guard said and whether it was forced.
+void StoreEraseEvent(bool ok, std::optional<uint32_t> deviceRecords, const TEraseCheck& check,
+                     bool forced);

@@ -70,6 +70,7 @@ class TSqlStore : public TRecordsStore {
     bool StoreEvent(uint32_t address, const TServiceEvent& event, TStoreProblem& problem) override;
     bool MoveDevice(uint32_t from, uint32_t to, int64_t pcTime, TStoreProblem& problem) override;
     bool SetLabel(uint32_t address, const QString& label, TStoreProblem& problem) override;
+    bool ReadRecordsHeld(int64_t readId, int64_t& records, TStoreProblem& problem) override;
     bool LastCompleteReadRecords(uint32_t address, std::optional<int64_t>& records,
                                  TStoreProblem& problem) override;
     bool Devices(std::vector<TStoredDevice>& out, TStoreProblem& problem) override;
@@ -167,6 +168,25 @@ std::unique_ptr<TRowSink> CopyRows(TSqlRun& s, const char* table, const char* co
 // given, counts the rows the database reports as inserted.
 std::unique_ptr<TRowSink> LiteralRows(TSqlRun& q, const char* table, const char* columns,
                                       const QString& tail = QString(), int64_t* added = nullptr);
+
+// Ends what a server connection waits for once `seconds` have passed, for a server that stopped
+// answering while the network still stands (its processes stopped): the connection's socket is
+// shut down under the waiting call, which then fails as a lost connection. Nothing on SQLite.
+class TServerDeadline {
+  public:
+    TServerDeadline(const QSqlDatabase& db, int seconds);
+    ~TServerDeadline();
+    TServerDeadline(const TServerDeadline&) = delete;
+    TServerDeadline& operator=(const TServerDeadline&) = delete;
+
+  private:
+    struct TState;
+    std::unique_ptr<TState> State;
+};
+
+// How long one server transaction of a push may take before the push gives up (50 s; tests
+// shorten it).
+void SetPushStepSeconds(int seconds);
 
 // The Qt SQL "no value" for a column that may be null.
 template <class T> QVariant OrNull(const std::optional<T>& v) {

@@ -390,10 +390,24 @@ bool TSqlStore::MoveDevice(uint32_t from, uint32_t to, int64_t pcTime, TStorePro
 
 bool TSqlStore::SetLabel(uint32_t address, const QString& label, TStoreProblem& problem) {
     if (IsReadOnly) return (problem = ReadOnlyProblem()), false;
+    const qsizetype length = label.toUcs4().size();
+    if (length > LabelMaxLength) {
+        problem = {QStringLiteral("Метка не длиннее %1 знаков, а в этой %2; метка не изменена.")
+                       .arg(LabelMaxLength)
+                       .arg(length),
+                   QStringLiteral("A label is at most %1 characters long, this one has %2; the "
+                                  "label was left as it was.")
+                       .arg(LabelMaxLength)
+                       .arg(length)};
+        return false;
+    }
+    // When it was set goes with it: on a server the latest label of a unit wins.
+    const int64_t now = std::max<int64_t>(NowSeconds(), 1);
     return InTransaction(problem, [&](TStoreProblem& p) {
         TSqlRun q(Db(), p);
-        const int64_t device = DeviceAt(address, NowSeconds(), p);
-        return device && q.Exec(QStringLiteral("UPDATE device SET label = ? WHERE id = ?"),
-                                {label, QVariant::fromValue(device)});
+        const int64_t device = DeviceAt(address, now, p);
+        return device && q.Exec(QStringLiteral("UPDATE device SET label = ?, label_set = ? WHERE "
+                                               "id = ?"),
+                                {label, QVariant::fromValue(now), QVariant::fromValue(device)});
     });
 }

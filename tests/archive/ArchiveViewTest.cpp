@@ -9,6 +9,7 @@
 #include "link/Catalogue.h"
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
+#include "store/StoreSession.h"
 #include "tests/support/MainFormTest.h"
 #include "tests/support/QuietDevice.h"
 #include "tests/support/SimOpener.h"
@@ -56,6 +57,7 @@ class ArchiveTab : public TMainFormTest {
         Start(300, 3);
     }
     void TearDown() override {
+        CloseRunStore();
         SetMessageSink(nullptr);
         SetSaveNameAsker(nullptr);
         ClosePort();
@@ -331,6 +333,8 @@ TEST_F(ArchiveTab, ReadThatNeverGoesCleanIsShownMarkedAndReported) {
 }
 
 TEST_F(ArchiveTab, EraseAsksFirst) {
+    // The erase needs a store that holds what this run read (the guard is tested with the store).
+    ASSERT_TRUE(OpenRunStore({false, dir.filePath("records.sqlite")}));
     Button4Click(*form);
     const int rows = form->StringGrid3->RowCount();
     struct Answer {
@@ -369,24 +373,25 @@ TEST_F(ArchiveTab, EraseAsksFirst) {
     }
     LanguageIndex = 0;
 
-    auto answerYes = [] {
-        QTimer::singleShot(0, [] {
+    // `silent`: the device answers the question's record count, not the erase itself.
+    auto answerYes = [this](bool silent) {
+        QTimer::singleShot(0, [this, silent] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
+            if (silent) device->Faults().SetNext(TFault::NoAnswer, 1);
             for (QAbstractButton* b : box->buttons())
                 if (b->text() == QStringLiteral("Да")) b->click();
         });
     };
     // The device does not answer: nothing but the chart changes.
-    device->Faults().SetNext(TFault::NoAnswer, 1);
-    answerYes();
+    answerYes(true);
     Button5Click(*form);
     EXPECT_EQ(Status(), QStringLiteral("Ошибка связи "));
     EXPECT_EQ(form->LineSeries1->dataCount(), 0);
     EXPECT_EQ(Cell(form->StringGrid3, 0, 1), QStringLiteral("1"));
     EXPECT_EQ(form->Edit6->text(), QStringLiteral("1 / 3"));
 
-    answerYes();
+    answerYes(false);
     Button5Click(*form);
     EXPECT_EQ(Model().Commands(2), 1);
     EXPECT_EQ(Status(), QStringLiteral("Записано "));

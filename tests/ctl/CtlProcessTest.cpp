@@ -200,9 +200,11 @@ TEST_F(CtlAgainstSim, ClockWatchAndArchive) {
     // archive.txt as the tab writes it: the records and the empty slot that ends the archive.
     EXPECT_EQ(ReadFile(Dir.path() + "/archive.txt").count("\r\n"), 241);
 
-    // Without a records store the erase goes ahead as it always did (the store's guard is tested
-    // with the store).
-    ASSERT_EQ(Run({"--port", "3", "--no-store", "archive", "erase", "--yes"}), 0)
+    // Without a records store nothing shows the records are kept: only --force erases (the
+    // store's guard is tested with the store).
+    EXPECT_EQ(Run({"--port", "3", "--no-store", "archive", "erase", "--yes"}), 1);
+    EXPECT_TRUE(Err.contains("(--no-store)")) << Err.toStdString();
+    ASSERT_EQ(Run({"--port", "3", "--no-store", "archive", "erase", "--yes", "--force"}), 0)
         << Err.toStdString();
     ASSERT_EQ(Run({"--port", "3", "status"}), 0);
     EXPECT_TRUE(Out.contains("archive_records: 0\n")) << Out.toStdString();

@@ -1,11 +1,15 @@
 // halvexctl with the records store against halvex-sim: reads kept once, the history commands,
 // the erase guard, an address change, and store files it cannot use.
 #include <QDir>
+#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <limits>
 
 #include <sys/mount.h>
@@ -134,31 +138,110 @@ TEST_F(CtlStore, AReadingValueTheDeviceSentAsNoNumberIsAnEmptyCell) {
     EXPECT_TRUE(Out.contains(",00:00:10,,2.5,7,32,60\r\n")) << Out.toStdString();
 }
 
-TEST_F(CtlStore, AnEraseWithRecordsTheStoreLacksIsRefusedUnlessForced) {
-    StartQuietSim();
-    EXPECT_EQ(Run({"--port", "3", "archive", "erase", "--yes"}), 1);
-    EXPECT_TRUE(Err.contains("The device holds 240 records that are not in the records store. "
-                             "Read the archive first."))
-        << Err.toStdString();
-    ASSERT_EQ(Run({"--port", "3", "--no-store", "status"}), 0);
-    EXPECT_TRUE(Out.contains("archive_records: 240\n"));
+// Each record of an archive CSV (`first` its time's column) by its time, kind, value and place.
+static QSet<QString> RecordKeys(const QString& csv, int first) {
+    QSet<QString> keys;
+    const QStringList lines = csv.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    for (int i = 1; i < lines.size(); ++i) {
+        QStringList f = lines[i].split(QLatin1Char(','));
+        if (f.size() <= first) continue;
+        f = f.mid(first);
+        f[0] = f[0].left(19); // the store's time carries its offset
+        keys.insert(f.join(QLatin1Char(',')));
+    }
+    return keys;
+}
 
-    ASSERT_EQ(Run({"--port", "3", "archive", "read", "--txt"}), 0) << Err.toStdString();
-    ASSERT_EQ(Run({"--port", "3", "archive", "erase", "--yes"}), 0) << Err.toStdString();
-    ASSERT_EQ(Run({"--port", "3", "--no-store", "status"}), 0);
-    EXPECT_TRUE(Out.contains("archive_records: 0\n"));
-    const QJsonArray events = Json({"history", "events", "--json"}).array();
-    ASSERT_EQ(events.size(), 1);
-    EXPECT_EQ(events[0]["details"]["device_records"].toInt(), 240);
-    EXPECT_TRUE(events[0]["details"]["store_held_all"].toBool());
+TEST_F(CtlStore, AnEraseGoesThroughOnlyOnceTheStoreHoldsEveryRecordTheDeviceHolds) {
+    ASSERT_TRUE(Dir.isValid());
+    QDir(Dir.path()).mkpath("folder");
+    QFile junk(Dir.path() + "/junk.sqlite");
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write(QByteArray(4096, 'j'));
+    junk.close();
+    enum TSpoil { None, Damage, Newer };
+    struct TCase {
+        const char* Name;
+        QStringList Before; // the simulated unit whose read was stored
+        QStringList Now;    // the unit at the erase (empty: the same, not restarted)
+        QStringList Store;  // the erase's store options (empty: the read's store)
+        TSpoil Spoil;
+        bool Force;
+        int Status;
+    };
+    const QStringList fewer{"--archive-records", "100", "--dose-rate", "0.3"};
+    const std::vector<TCase> cases{
+        {"the stored records", {}, {}, {}, None, false, 0},
+        {"fewer, other records", {}, fewer, {}, None, false, 0},
+        {"more records", {"--archive-records", "100"}, {"--archive-records", "300"}, {}, None,
+         false, 0},
+        {"as many, other records", {}, {"--dose-rate", "0.3"}, {}, None, false, 0},
+        {"empty and unusable slots", {"--archive-gaps"}, {}, {}, None, false, 0},
+        {"a folder for a store", {}, {}, {"--store", "folder"}, None, false, 1},
+        {"no database", {}, {}, {"--store", "junk.sqlite"}, None, false, 1},
+        {"a damaged store", {}, {}, {}, Damage, false, 1},
+        {"a newer program's store", {}, {}, {}, Newer, false, 1},
+        {"--no-store", {}, {}, {"--no-store"}, None, false, 1},
+        {"--no-store --force", {}, {}, {"--no-store"}, None, true, 0},
+        {"--force, a fresh store", {}, fewer, {"--store", "fresh.sqlite"}, None, true, 0},
+    };
+    int n = 0;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const QString store = Dir.path() + QStringLiteral("/store%1.sqlite").arg(++n);
+        Sim.Stop();
+        StartQuietSim(c.Before);
+        ASSERT_EQ(Run({"--port", "3", "--store", store, "archive", "read"}), 0) << Err.toStdString();
+        if (!c.Now.isEmpty()) {
+            Sim.Stop();
+            StartQuietSim(c.Now);
+        }
+        if (c.Spoil == Damage) {
+            // Every page but the first, where SQLite finds its tables.
+            QFile f(store);
+            ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+            const qint64 size = f.size();
+            f.seek(4096);
+            f.write(QByteArray(int(size - 4096), '\x5a'));
+        } else if (c.Spoil == Newer) {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "newer");
+            db.setDatabaseName(store);
+            ASSERT_TRUE(db.open());
+            ASSERT_TRUE(QSqlQuery(db).exec("UPDATE schema_version SET version = 99"));
+            db.close();
+            db = {};
+            QSqlDatabase::removeDatabase("newer");
+        }
+        ASSERT_EQ(Run({"--port", "3", "--no-store", "archive", "read", "--csv", "-"}), 0);
+        const QSet<QString> device = RecordKeys(Out, 2);
+        const int deviceRecords = int(Out.count("\r\n")) - 1;
+        ASSERT_FALSE(device.isEmpty());
 
-    // A fresh store lacks what a new archive holds; --force erases all the same.
-    Sim.Stop();
-    StartQuietSim({"--archive-records", "5"});
-    ASSERT_EQ(
-        Run({"--port", "3", "--store", "other.sqlite", "archive", "erase", "--yes", "--force"}), 0)
-        << Err.toStdString();
-    EXPECT_EQ(Run({"--no-store", "history", "devices"}), 1);
+        QStringList erase{"--port", "3"};
+        erase << (c.Store.isEmpty() ? QStringList{"--store", store} : c.Store)
+              << QStringList{"archive", "erase", "--yes"};
+        if (c.Force) erase << "--force";
+        EXPECT_EQ(Run(erase), c.Status) << Err.toStdString();
+        if (c.Status != 0) {
+            EXPECT_TRUE(Err.contains("--force erases all the same")) << Err.toStdString();
+        }
+        if (c.Force) {
+            EXPECT_TRUE(Err.contains("--force: erasing without")) << Err.toStdString();
+        }
+        ASSERT_EQ(Run({"--port", "3", "--no-store", "status"}), 0);
+        EXPECT_EQ(Out.contains("archive_records: 0\n"), c.Status == 0) << Out.toStdString();
+        if (c.Status != 0 || c.Force) continue;
+        // Erased: every record the unit held is in the store, and the event says so.
+        ASSERT_EQ(Run({"--store", store, "history", "records", "--csv", "-"}), 0)
+            << Err.toStdString();
+        const QSet<QString> kept = RecordKeys(Out, 3);
+        for (const QString& record : device)
+            EXPECT_TRUE(kept.contains(record)) << record.toStdString();
+        const QJsonArray events = Json({"--store", store, "history", "events", "--json"}).array();
+        ASSERT_EQ(events.size(), 1);
+        EXPECT_TRUE(events[0]["details"]["store_held_all"].toBool());
+        EXPECT_EQ(events[0]["details"]["records_kept"].toInt(), deviceRecords);
+    }
 }
 
 TEST_F(CtlStore, AStoreItCannotUseIsToldAndArchiveTxtLosesNothing) {
@@ -207,6 +290,70 @@ TEST_F(CtlStore, AStoreItCannotUseIsToldAndArchiveTxtLosesNothing) {
                   0);
         EXPECT_TRUE(Err.contains("read-only")) << Err.toStdString();
         EXPECT_EQ(ReadFile(Dir.path() + "/archive.txt").count("\r\n"), lines + 241);
+        // Read back as it is.
+        EXPECT_EQ(Run({"--store", disk + "/ro.sqlite", "store", "check"}), 0) << Err.toStdString();
+        EXPECT_TRUE(Out.startsWith("integrity ok\n")) << Out.toStdString();
+        EXPECT_EQ(Run({"--store", disk + "/ro.sqlite", "history", "records", "--csv", "-"}), 0)
+            << Err.toStdString();
+        EXPECT_TRUE(Err.contains("opened read-only")) << Err.toStdString();
         ::umount2(QFile::encodeName(disk).constData(), MNT_DETACH);
     }
+}
+
+TEST_F(CtlStore, APasswordInAnAddressIsRefusedAndNeverShown) {
+    ASSERT_TRUE(Dir.isValid());
+    struct TCase {
+        QStringList Arguments;
+        const char* Shown;
+    };
+    const QString user = "postgresql://halvex:Zq9pw@localhost/dept";
+    const QString parameter = "postgresql://halvex@localhost/dept?password=Zq9pw&sslmode=disable";
+    const QString keywords = "host=localhost password='Zq9 pw' dbname=dept";
+    const std::vector<TCase> cases{
+        {{"--store", user, "history", "devices"}, "postgresql://halvex:***@localhost/dept"},
+        {{"--store", parameter, "store", "check"},
+         "postgresql://halvex@localhost/dept?password=***&sslmode=disable"},
+        {{"--store", keywords, "store", "status"}, "host=localhost password=*** dbname=dept"},
+        {{"--store", "local.sqlite", "--share", user, "store", "push"},
+         "postgresql://halvex:***@localhost/dept"},
+        {{"--store", "local.sqlite", "--share", parameter, "store", "status"},
+         "postgresql://halvex@localhost/dept?password=***&sslmode=disable"},
+        {{"--share", keywords, "store", "push"}, "password=***"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Arguments.join(' ').toStdString());
+        const int status = Run(c.Arguments);
+        EXPECT_FALSE((Out + Err).contains("Zq9")) << (Out + Err).toStdString();
+        if (c.Arguments.contains("status") && c.Arguments.contains("--share")) {
+            // Nothing pushed, nothing refused: the address only named, masked.
+            EXPECT_EQ(status, 0) << Err.toStdString();
+            EXPECT_TRUE(Out.contains(c.Shown)) << Out.toStdString();
+            continue;
+        }
+        EXPECT_NE(status, 0);
+        EXPECT_TRUE(Err.contains(c.Shown)) << Err.toStdString();
+    }
+    // Nothing of it in a file of ours either.
+    QDirIterator files(Dir.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile f(files.next());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_FALSE(f.readAll().contains("Zq9")) << f.fileName().toStdString();
+    }
+}
+
+TEST_F(CtlStore, StoreCheckSaysWhatIsDamaged) {
+    StartQuietSim();
+    const QString store = Dir.path() + "/damaged.sqlite";
+    ASSERT_EQ(Run({"--port", "3", "--store", store, "archive", "read"}), 0) << Err.toStdString();
+    QFile f(store);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 size = f.size();
+    ASSERT_GT(size, 4 * 4096);
+    // The pages after the first two: the tables' contents, not the list of them.
+    f.seek(2 * 4096);
+    f.write(QByteArray(int(size - 2 * 4096), '\x5a'));
+    f.close();
+    EXPECT_EQ(Run({"--store", store, "store", "check"}), 1);
+    EXPECT_TRUE(Out.startsWith("damaged:\n") && Out.count('\n') >= 2) << Out.toStdString();
 }

@@ -122,7 +122,8 @@ TEST_F(SharedStore, AServerThatIsDownOrRefusesLeavesEveryRowUnpushed) {
     ASSERT_TRUE(OpenServerStore(Server.Url("dept"), Problem)) << Problem.English.toStdString();
     for (const char* sql : {"CREATE ROLE pusher LOGIN PASSWORD 'halvex-test-secret'",
                             "CREATE ROLE reader LOGIN PASSWORD 'halvex-test-secret'",
-                            "GRANT SELECT, INSERT ON ALL TABLES IN SCHEMA public TO pusher",
+                            "GRANT SELECT, INSERT, UPDATE ON ALL TABLES IN SCHEMA public TO "
+                            "pusher",
                             "GRANT SELECT ON ALL TABLES IN SCHEMA public TO reader"})
         ASSERT_TRUE(Server.Sql(sql, "dept")) << sql;
     const struct {
@@ -133,7 +134,7 @@ TEST_F(SharedStore, AServerThatIsDownOrRefusesLeavesEveryRowUnpushed) {
          "the server cannot be reached"},
         {Server.Url("dept", "reader"), "no right to do this on the server"},
         {Server.Url("dept", "nobody"), "the server refused the login"},
-        {Server.Url("dept").replace("halvex@", "halvex:secret@"), "a password does not belong"},
+        {Server.Url("dept").replace("halvex@", "halvex:secret@"), "holds a password"},
     };
     for (const auto& c : cases) {
         Problem = {};
@@ -247,4 +248,123 @@ TEST_F(SharedStore, HalvexctlReadsTheServerAsTheFileAndPushesOnlyWhenItCan) {
     EXPECT_EQ(run({"--store", Server.Url("dept"), "history", "records", "--csv", "-"}, shared), 0);
     EXPECT_EQ(local.count('\n'), 5) << local.toStdString(); // the header and four records
     EXPECT_EQ(shared, local);
+}
+
+TEST_F(SharedStore, AUnitStaysOneUnitOnTheServerAndWhatChangesOnThePcFollows) {
+    constexpr uint32_t B = 0x0A0B0C;
+    constexpr int64_t T = 1750000000;
+    const QString dept = Server.Url("dept");
+    auto pc = Open(Path("a.sqlite"));
+    ASSERT_TRUE(pc) << Problem.English.toStdString();
+    TArchiveReadStored stored;
+    ASSERT_TRUE(pc->StoreArchiveRead(ReadOf(A, T, {1, 2, 3}), stored, Problem));
+    ASSERT_TRUE(PushToServer(Path("a.sqlite"), dept, Counts, Problem))
+        << Problem.English.toStdString();
+
+    // Labelled, given another address, read again (records 2 and 3 seen again), erased.
+    const QString label = QString(LabelMaxLength, QChar(0x416)); // Cyrillic, 400 bytes in UTF-8
+    EXPECT_FALSE(pc->SetLabel(A, label + "x", Problem));
+    EXPECT_TRUE(Problem.English.contains("at most 200 characters")) << Problem.English.toStdString();
+    ASSERT_TRUE(pc->SetLabel(A, label, Problem)) << Problem.English.toStdString();
+    ASSERT_TRUE(pc->MoveDevice(A, B, T + 600, Problem));
+    ASSERT_TRUE(pc->StoreArchiveRead(ReadOf(B, T + 700, {2, 3, 4}), stored, Problem));
+    ASSERT_TRUE(pc->StoreEvent(B, {T + 800, "erase", true, "{}"}, Problem));
+    ASSERT_TRUE(pc->StoreReadings(B, {{T + 900, 3600, 0.12, 1.5, 20, 0, 100}}, {}, Problem));
+    pc.reset();
+    ASSERT_TRUE(PushToServer(Path("a.sqlite"), dept, Counts, Problem))
+        << Problem.English.toStdString();
+    const QString one = QStringLiteral("dept");
+    EXPECT_EQ(ServerRows("device"), 1);
+    EXPECT_EQ(Server.Number("SELECT COUNT(*) FROM device WHERE address = '0A0B0C' AND last_seen = " +
+                                QString::number(T + 900) + " AND label = '" + label + "'",
+                            one),
+              1);
+    EXPECT_EQ(Server.Number("SELECT COUNT(*) FROM device_address", one), 2);
+    // Every record on the one device; 2 and 3 last read by the second read, which was erased.
+    EXPECT_EQ(Server.Number("SELECT COUNT(DISTINCT device_id) FROM archive_record", one), 1);
+    EXPECT_EQ(Server.Number("SELECT COUNT(*) FROM archive_record a JOIN archive_read r ON r.id = "
+                            "a.last_read WHERE r.pc_time = " + QString::number(T + 700),
+                            one),
+              3);
+    EXPECT_EQ(Server.Number("SELECT COUNT(*) FROM archive_read WHERE erased_after = 0", one), 0);
+
+    // A second PC that saw the unit under its old address before the change and never labelled
+    // it: one unit, the address not listed twice, the label kept.
+    auto other = Open(Path("b.sqlite"));
+    ASSERT_TRUE(other->StoreArchiveRead(ReadOf(A, T + 300, {1, 2}), stored, Problem));
+    other.reset();
+    ASSERT_TRUE(PushToServer(Path("b.sqlite"), dept, Counts, Problem))
+        << Problem.English.toStdString();
+    EXPECT_EQ(ServerRows("device"), 1);
+    EXPECT_EQ(Server.Number("SELECT COUNT(*) - COUNT(DISTINCT address) FROM device_address", one),
+              0);
+    EXPECT_EQ(Server.Number("SELECT COUNT(*) FROM device WHERE label = '" + label + "'", one), 1);
+
+    // A new unit that takes the old address later is a unit of its own.
+    auto third = Open(Path("c.sqlite"));
+    ASSERT_TRUE(third->StoreArchiveRead(ReadOf(A, T + 5000, {7}), stored, Problem));
+    third.reset();
+    ASSERT_TRUE(PushToServer(Path("c.sqlite"), dept, Counts, Problem))
+        << Problem.English.toStdString();
+    EXPECT_EQ(ServerRows("device"), 2);
+    EXPECT_EQ(Server.Number("SELECT COUNT(*) FROM device WHERE address = '03C8FD'", one), 1);
+    EXPECT_EQ(Server.Number("SELECT COUNT(*) FROM archive_record r JOIN device d ON d.id = "
+                            "r.device_id WHERE d.address = '03C8FD'",
+                            one),
+              1);
+}
+
+TEST_F(SharedStore, TwoFirstPushesToAnEmptyServerAtOnceBothGoThrough) {
+    const QString first = PcStore("a.sqlite", {{1, 2}});
+    const QString second = PcStore("b.sqlite", {{2, 3}});
+    bool ok[2] = {false, false};
+    TStoreProblem problems[2];
+    {
+        std::thread a([&] {
+            TPushCounts counts;
+            ok[0] = PushToServer(first, Server.Url("dept"), counts, problems[0]);
+        });
+        TPushCounts counts;
+        ok[1] = PushToServer(second, Server.Url("dept"), counts, problems[1]);
+        a.join();
+    }
+    EXPECT_TRUE(ok[0]) << problems[0].English.toStdString();
+    EXPECT_TRUE(ok[1]) << problems[1].English.toStdString();
+    EXPECT_EQ(ServerRows("device"), 1);
+    EXPECT_EQ(ServerRows("archive_record"), 3);
+}
+
+TEST_F(SharedStore, APushToAServerThatStopsAnsweringEndsAndKeepsItsRows) {
+    auto store = Open(Path());
+    ASSERT_TRUE(store);
+    std::vector<TReadingRow> readings;
+    constexpr int Count = 150000;
+    for (int i = 0; i < Count; ++i)
+        readings.push_back({1750000000 + i, i % 86400, 0.1, 1.0 + i, 20, 0, i});
+    ASSERT_TRUE(store->StoreReadings(A, readings, {}, Problem));
+    store.reset();
+    SetPushStepSeconds(5);
+    bool pushed = true;
+    TStoreProblem problem;
+    std::thread push([&] {
+        TPushCounts counts;
+        pushed = PushToServer(Path(), Server.Url("dept"), counts, problem);
+    });
+    const bool started = Eventually([&] { return ServerRows("reading") > 0; }, 5, 120000);
+    Server.Pause(true);
+    push.join();
+    Server.Pause(false);
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(pushed);
+    EXPECT_TRUE(problem.English.contains("the server cannot be reached") &&
+                problem.English.contains("go to"))
+        << problem.English.toStdString();
+    // The rest goes on the next push; on a busy machine a batch may outlast the short limit.
+    bool again = false;
+    for (int i = 0; i < 5 && !again; ++i)
+        again = PushToServer(Path(), Server.Url("dept"), Counts, Problem);
+    SetPushStepSeconds(50);
+    ASSERT_TRUE(again) << Problem.English.toStdString();
+    EXPECT_EQ(ServerRows("reading"), Count);
+    EXPECT_EQ(Unpushed(Path()), 0);
 }

@@ -98,18 +98,18 @@ TEST_F(ArchiveTabWithStore, ThreeReadsKeepTheArchiveOnce) {
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
-TEST_F(ArchiveTabWithStore, TheEraseAsksFirstWhileTheStoreLacksRecords) {
+TEST_F(ArchiveTabWithStore, TheEraseOffersOnlyReadThenEraseUntilThisRunKeptTheArchive) {
     LanguageIndex = 1;
     Answer("No");
     Button5Click(*form);
-    EXPECT_TRUE(question.startsWith("The device holds 300 records that are not in the records "
-                                    "store. Read the archive first."))
+    EXPECT_TRUE(question.startsWith("No complete, trusted read of device 03C8FD's archive was "
+                                    "kept in this run. Read the archive first"))
         << question.toStdString();
-    EXPECT_EQ(buttons, (QStringList{"Read, then erase", "Yes", "No"}));
+    EXPECT_EQ(buttons, (QStringList{"Read, then erase", "No"}));
     EXPECT_EQ(defaultButton, "No");
     EXPECT_EQ(device->Model().Commands(2), 0);
 
-    // Once the store holds them, the question is the plain one.
+    // Once a read of this run is kept whole, the question is the plain one.
     Button4Click(*form);
     LanguageIndex = 0;
     Answer("Да");
@@ -118,21 +118,44 @@ TEST_F(ArchiveTabWithStore, TheEraseAsksFirstWhileTheStoreLacksRecords) {
                         "восстановления.");
     EXPECT_EQ(device->Model().Commands(2), 1);
 
-    // A unit erased since the last read holds nothing the store has: read, then erase.
+    // Another unit, or the same one refilled: its records are read and kept before the erase.
     Start(50, 1);
-    Answer("Прочитать и стереть");
+    Button4Click(*form);
+    Start(40, 1);
+    LanguageIndex = 1;
+    Answer("Read, then erase");
     Button5Click(*form);
-    EXPECT_TRUE(question.startsWith("В архиве прибора 50 записей, которых нет в хранилище. "
-                                    "Сначала прочитайте архив."))
+    EXPECT_TRUE(question.startsWith("The device's archive changed since it was read (50 records "
+                                    "then, 40 now)."))
         << question.toStdString();
     EXPECT_EQ(device->Model().Commands(2), 1);
-    // The read went into the store before the erase (its records may repeat bytes the store held).
-    QStringList damage;
-    std::vector<std::pair<QString, int64_t>> counts;
+    std::vector<TStoredEvent> events;
     TStoreProblem problem;
-    ASSERT_TRUE(RecordsStore->Check(damage, counts, problem));
-    EXPECT_EQ(counts[2], (std::pair<QString, int64_t>{"archive_read", 2}));
+    ASSERT_TRUE(RecordsStore->Events(events, problem));
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_TRUE(events[1].Event.Details.contains("\"records_kept\":40"))
+        << events[1].Event.Details.toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
+}
+
+TEST_F(ArchiveTabWithStore, NoStoreNoErase) {
+    CloseRunStore();
+    LanguageIndex = 1;
+    // A store that cannot be opened (a folder), one given up during the read, and --no-store.
+    ASSERT_FALSE(OpenRunStore({false, dir.path()}));
+    Button5Click(*form);
+    ASSERT_FALSE(messages.isEmpty());
+    EXPECT_TRUE(messages.last().contains("Without a records store nothing shows that the "
+                                         "device's records are kept"))
+        << messages.last().toStdString();
+    ASSERT_TRUE(OpenRunStore({true}));
+    messages.clear();
+    Button5Click(*form);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_TRUE(messages[0].startsWith("The records store is off in this run (--no-store).") &&
+                messages[0].contains("Start Halvex with a records store that works"))
+        << messages[0].toStdString();
+    EXPECT_EQ(device->Model().Commands(2), 0);
 }
 
 TEST_F(ArchiveTabWithStore, AServerThatIsDownIsToldInThePortTooltipOnly) {

@@ -148,6 +148,14 @@ void TPgServer::Kill() {
     Pid = -1;
 }
 
+void TPgServer::Pause(bool stopped) {
+    if (Pid <= 0) return;
+    std::vector<pid_t> all = Children(Pid);
+    all.push_back(Pid);
+    for (pid_t p : all)
+        ::kill(p, stopped ? SIGSTOP : SIGCONT);
+}
+
 QString TPgServer::Url(const QString& database, const QString& user) const {
     return QStringLiteral("postgresql://%1@/%2?host=%3&port=%4")
         .arg(user, database, Dir.path(), QLatin1String(Port));

@@ -30,6 +30,9 @@ class TPgServer {
     bool CreateDatabase(const QString& name) { return Sql("CREATE DATABASE " + name); }
     // The server and every process of it killed with SIGKILL, as a crash would; Start() again.
     void Kill();
+    // Every process of the server stopped (SIGSTOP) or let go on: a server that no longer
+    // answers while its sockets stay open.
+    void Pause(bool stopped);
     bool Start();
 
   private:
