@@ -55,13 +55,8 @@ int TCtl::ArchiveRead() {
         }
     if (!Connect()) return ExitDeviceFailed;
     TArchiveReadResult result;
-    int reached = 0;
-    if (!ReadWholeArchive(result, reached))
-        return RequestFailed(QStringLiteral("archive read stopped after %1 of %2 slots (%3 "
-                                            "failed reads), nothing written")
-                                 .arg(reached)
-                                 .arg(ArchiveSlotCount)
-                                 .arg(result.Failures));
+    if (const int status = ReadWholeArchive(result, QStringLiteral("nothing written")))
+        return status;
     // A trusted read met no damaged answer.
     if (!result.Trusted)
         if (auto text = UntrustedReadText(result.ShiftedFrom, result.Attempts, result.Damaged))
@@ -103,11 +98,11 @@ int TCtl::ArchiveRead() {
     return status;
 }
 
-bool TCtl::ReadWholeArchive(TArchiveReadResult& result, int& reached) {
+int TCtl::ReadWholeArchive(TArchiveReadResult& result, const QString& otherwise) {
     DeviceRecordsBefore.reset();
     if (Read(Obj::MeasurementData)) DeviceRecordsBefore = MeasurementData.RecordCount;
     const bool terminal = isatty(STDERR_FILENO) == 1;
-    reached = 0;
+    int reached = 0;
     TArchiveReadHooks hooks;
     hooks.Progress = [&](int, int stored, int failures) {
         reached = stored;
@@ -117,9 +112,15 @@ bool TCtl::ReadWholeArchive(TArchiveReadResult& result, int& reached) {
     };
     result = ReadArchive(hooks);
     if (terminal) std::fputs("\n", stderr);
+    if (result.Completed) return ExitOk;
     // What arrived intact of a read cut short is kept, the read marked incomplete.
-    if (!result.Completed) StoreArchiveCopy(result);
-    return result.Completed;
+    StoreArchiveCopy(result);
+    return RequestFailed(QStringLiteral("archive read stopped after %1 of %2 slots (%3 failed "
+                                        "reads), %4")
+                             .arg(reached)
+                             .arg(ArchiveSlotCount)
+                             .arg(result.Failures)
+                             .arg(otherwise));
 }
 
 int TCtl::ArchiveErase() {
@@ -139,12 +140,8 @@ int TCtl::ArchiveErase() {
         // A lost record is for ever; the read is a few seconds.
         PrintError(QStringLiteral("reading the archive into the records store before the erase"));
         TArchiveReadResult result;
-        int reached = 0;
-        if (!ReadWholeArchive(result, reached))
-            return RequestFailed(QStringLiteral("archive read stopped after %1 of %2 slots, "
-                                                "nothing erased")
-                                     .arg(reached)
-                                     .arg(ArchiveSlotCount));
+        if (const int status = ReadWholeArchive(result, QStringLiteral("nothing erased")))
+            return status;
         StoreArchiveCopy(result, DeviceRecordsBefore);
         deviceRecords.reset();
         if (Read(Obj::MeasurementData)) deviceRecords = MeasurementData.RecordCount;

@@ -41,9 +41,10 @@ class TCtl {
     int Watch();
     int ArchiveRead();
     int ArchiveErase();
-    // Reads the whole archive with progress on a terminal and hands it to the records store;
-    // the device's record count is read first. False, told, when the read did not complete.
-    bool ReadWholeArchive(TArchiveReadResult& result, int& reached);
+    // Reads the whole archive with progress on a terminal, the device's record count first. A
+    // read that did not complete goes to the records store as it is and is told, ending with
+    // `otherwise` (what the command then leaves undone): its exit status; else ExitOk.
+    int ReadWholeArchive(TArchiveReadResult& result, const QString& otherwise);
     int SettingsGet();
     int SettingsSet();
     int AddressGet();

@@ -11,6 +11,7 @@
 #include <QSqlRecord>
 #include <iterator>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -63,6 +64,22 @@ class TPush {
     bool Run() {
         std::map<QString, int64_t> marks, upto;
         TSqlRun q(Local.Db(), Problem);
+        // The rows changed since they went, as they stand now; what changes during the push
+        // waits for the next one.
+        if (!q.Exec(QStringLiteral("SELECT rowid, table_name, row_id FROM push_change ORDER BY "
+                                   "rowid")))
+            return false;
+        while (q.Query.next()) {
+            ChangedUpto = q.Query.value(0).toLongLong();
+            const int64_t row = q.Query.value(2).toLongLong();
+            const QString table = q.Query.value(1).toString();
+            if (table == QLatin1String("device"))
+                ChangedDevices.insert(row);
+            else if (table == QLatin1String("device_seen"))
+                SeenDevices.insert(row);
+            else
+                ChangedReads.push_back(row);
+        }
         if (!q.Exec(QStringLiteral("SELECT table_name, pushed_upto FROM push_mark"))) return false;
         while (q.Query.next())
             marks[q.Query.value(0).toString()] = q.Query.value(1).toLongLong();
@@ -138,10 +155,7 @@ class TPush {
             }
             return sink->Finish();
         });
-        if (!ok) {
-            if (reads) Reads.clear(); // what the failed transaction made is gone
-            return false;
-        }
+        if (!ok) return Forget(), false;
         Counts.Sent += added;
         Counts.Already += int64_t(rows.size()) - added;
         mark = rows.back()[0].toLongLong();
@@ -211,8 +225,10 @@ class TPush {
                      QStringLiteral("The store lacks device %1.").arg(local)};
             return 0;
         }
-        const int64_t id = ServerDeviceFor(Server.Db(), device, p);
+        const int64_t id =
+            ServerDeviceFor(Server.Db(), device, ChangedDevices.count(local) > 0, p);
         if (id) Devices[local] = id;
+        if (id && ChangedDevices.count(local)) Synced.insert(local);
         return id;
     }
 
@@ -225,13 +241,16 @@ class TPush {
                                    "? ORDER BY id"),
                     {QVariant::fromValue(done), QVariant::fromValue(pushed)}))
             return false;
+        const int64_t marked = done;
         std::vector<std::pair<int64_t, int64_t>> reads;
         while (q.Query.next())
             reads.emplace_back(q.Query.value(0).toLongLong(), q.Query.value(1).toLongLong());
         for (const auto& [read, localDevice] : reads) {
+            // A record this read found first went with it: only those it saw again move.
             if (!q.Exec(QStringLiteral("SELECT bytes, copy_no FROM archive_record WHERE "
-                                       "device_id = ? AND last_read = ?"),
-                        {QVariant::fromValue(localDevice), QVariant::fromValue(read)}))
+                                       "device_id = ? AND last_read = ? AND first_read <> ?"),
+                        {QVariant::fromValue(localDevice), QVariant::fromValue(read),
+                         QVariant::fromValue(read)}))
                 return false;
             QStringList bytes, copies;
             while (q.Query.next()) {
@@ -246,52 +265,60 @@ class TPush {
                 // Hex digits and numbers only: the arrays are safe as literals.
                 TSqlRun s(Server.Db(), p);
                 return s.Exec(
-                    QStringLiteral("UPDATE archive_record a SET last_read = ? FROM archive_read o, "
-                                   "archive_read n WHERE o.id = a.last_read AND n.id = ? AND "
-                                   "o.pc_time < n.pc_time AND a.device_id = ? AND (a.bytes, "
-                                   "a.copy_no) IN (SELECT * FROM unnest(?::text[], ?::int[]))"),
-                    {QVariant::fromValue(at), QVariant::fromValue(at), QVariant::fromValue(device),
-                     QStringLiteral("{%1}").arg(bytes.join(QLatin1Char(','))),
-                     QStringLiteral("{%1}").arg(copies.join(QLatin1Char(',')))});
+                    QStringLiteral("UPDATE archive_record a SET last_read = n.id FROM "
+                                   "unnest(?::text[], ?::int[]) u (bytes, copy_no), archive_read "
+                                   "o, archive_read n WHERE n.id = ? AND a.device_id = ? AND "
+                                   "a.bytes = u.bytes AND a.copy_no = u.copy_no AND o.id = "
+                                   "a.last_read AND o.pc_time < n.pc_time"),
+                    {QStringLiteral("{%1}").arg(bytes.join(QLatin1Char(','))),
+                     QStringLiteral("{%1}").arg(copies.join(QLatin1Char(','))),
+                     QVariant::fromValue(at), QVariant::fromValue(device)});
             });
             if (!ok) {
-                Devices.clear();
+                Forget();
+                // What went before stays marked.
+                if (marked != done) Mark(QLatin1String(LastReadMark), done);
                 return false;
             }
             done = read;
-            if (!Mark(QLatin1String(LastReadMark), done)) return false;
         }
-        return true;
+        return marked == done || Mark(QLatin1String(LastReadMark), done);
     }
 
-    // The rows changed since they went (push_change): devices brought up to date, reads' erase
-    // marks set. The queue's entries are taken off once the server committed them; a row that
-    // changes meanwhile is queued again behind them.
+    // The rows changed since they went (push_change, as the push began): devices not yet
+    // brought up to date by this push, reads' erase marks. The entries are taken off once the
+    // server committed them; a row that changed during the push stays queued behind them.
     bool PushChanges() {
-        TSqlRun q(Local.Db(), Problem);
-        if (!q.Exec(QStringLiteral("SELECT rowid, table_name, row_id FROM push_change ORDER BY "
-                                   "rowid")))
-            return false;
-        std::vector<std::pair<QString, int64_t>> changed;
-        int64_t last = 0;
-        while (q.Query.next()) {
-            last = q.Query.value(0).toLongLong();
-            changed.emplace_back(q.Query.value(1).toString(), q.Query.value(2).toLongLong());
-        }
-        if (changed.empty()) return true;
-        Devices.clear(); // each changed device is brought up to date now
+        if (!ChangedUpto) return true;
+        bool needed = !ChangedReads.empty();
+        for (const int64_t device : ChangedDevices)
+            needed = needed || !Synced.count(device);
+        for (const int64_t device : SeenDevices)
+            needed = needed || !Synced.count(device);
         const TServerDeadline deadline(Server.Db(), ServerStepSeconds);
-        const bool ok = Server.InTransaction(Problem, [&](TStoreProblem& p) {
+        const bool ok = !needed || Server.InTransaction(Problem, [&](TStoreProblem& p) {
+            for (const int64_t device : ChangedDevices)
+                if (!Synced.count(device) && !ServerDevice(device, p)) return false;
             TSqlRun l(Local.Db(), p), s(Server.Db(), p);
-            for (const auto& [table, row] : changed) {
-                if (table == QLatin1String("device")) {
-                    if (!ServerDevice(row, p)) return false;
-                    continue;
-                }
-                // A read the server does not hold yet goes with its mark as it is then.
+            // Last seen alone: one statement, only ever later.
+            for (const int64_t device : SeenDevices) {
+                if (Synced.count(device)) continue;
+                const int64_t id = ServerDevice(device, p);
+                if (!id ||
+                    !l.Exec(QStringLiteral("SELECT last_seen FROM device WHERE id = ?"),
+                            {QVariant::fromValue(device)}))
+                    return false;
+                const QVariant seen = l.Value();
+                if (!s.Exec(QStringLiteral("UPDATE device SET last_seen = ? WHERE id = ? AND "
+                                           "last_seen < ?"),
+                            {seen, QVariant::fromValue(id), seen}))
+                    return false;
+            }
+            for (const int64_t read : ChangedReads) {
+                // A read the server does not hold yet went with its mark as it was then.
                 if (!l.Exec(QStringLiteral("SELECT device_id, pc_time, sha256, erased_after FROM "
                                            "archive_read WHERE id = ?"),
-                            {QVariant::fromValue(row)}))
+                            {QVariant::fromValue(read)}))
                     return false;
                 if (!l.Query.next() || l.Query.value(3).toInt() == 0) continue;
                 const QVariant pcTime = l.Query.value(1), sha256 = l.Query.value(2);
@@ -304,15 +331,19 @@ class TPush {
             }
             return true;
         });
-        if (!ok) {
-            Devices.clear();
-            return false;
-        }
+        if (!ok) return Forget(), false;
         return Local.InTransaction(Problem, [&](TStoreProblem& p) {
             return TSqlRun(Local.Db(), p).Exec(
                 QStringLiteral("DELETE FROM push_change WHERE rowid <= ?"),
-                {QVariant::fromValue(last)});
+                {QVariant::fromValue(ChangedUpto)});
         });
+    }
+
+    // What a failed server transaction made is gone: devices and reads are looked up again.
+    void Forget() {
+        Devices.clear();
+        Synced.clear();
+        Reads.clear();
     }
 
     // The server's copy of a local read (pushed before its records).
@@ -338,6 +369,11 @@ class TPush {
     TStoreProblem& Problem;
     const std::atomic<bool>* Cancel;
     std::map<int64_t, int64_t> Devices, Reads; // local id -> server id
+    // Local ids: devices to bring forward, those whose last seen alone moved, those brought
+    // forward by this push.
+    std::set<int64_t> ChangedDevices, SeenDevices, Synced;
+    std::vector<int64_t> ChangedReads;
+    int64_t ChangedUpto = 0; // the last push_change entry this push takes
 };
 
 } // namespace
@@ -358,6 +394,7 @@ bool TSqlStore::Unpushed(std::vector<std::pair<QString, int64_t>>& rows, TStoreP
 bool PushToServer(const QString& local, const QString& server, TPushCounts& counts,
                   TStoreProblem& problem, const std::atomic<bool>* cancel) {
     counts = {};
+    problem = {};
     // Never sent there, now or later: the address itself must change.
     if (AddressHasPassword(server)) {
         problem = PasswordInAddressProblem(server);

@@ -19,9 +19,9 @@ struct TLocalDevice {
 bool ReadLocalDevice(const QSqlDatabase& local, int64_t id, TLocalDevice& out,
                      TStoreProblem& problem);
 
-// The server's device for a PC's: found by the unit's identity, else made, then brought
-// forward to what the PC knows (addresses, label, first and last seen: later times win).
-// Runs inside the caller's server transaction, which it serialises with every other PC's
-// device matching; 0 after a failure.
+// The server's device for a PC's: found by the unit's identity, else made; made or with
+// `bringForward`, brought forward to what the PC knows (addresses, label, first and last seen:
+// later times win). Runs inside the caller's server transaction, which it then serialises with
+// every other PC's device matching; 0 after a failure.
 int64_t ServerDeviceFor(const QSqlDatabase& server, const TLocalDevice& local,
-                        TStoreProblem& problem);
+                        bool bringForward, TStoreProblem& problem);

@@ -129,9 +129,13 @@ bool ReadLocalDevice(const QSqlDatabase& local, int64_t id, TLocalDevice& out,
 }
 
 int64_t ServerDeviceFor(const QSqlDatabase& server, const TLocalDevice& local,
-                        TStoreProblem& problem) {
+                        bool bringForward, TStoreProblem& problem) {
     TSqlRun s(server, problem);
     int64_t id = 0;
+    if (!bringForward) {
+        if (!FindDevice(s, local, id)) return 0;
+        if (id) return id;
+    }
     // Another PC pushing the same unit now waits here until its transaction ends, then finds it.
     if (!s.Exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(DeviceLockKey)) ||
         !FindDevice(s, local, id))

@@ -102,9 +102,12 @@ const char* const Migration4[] = {
     "server:ALTER TABLE device ALTER COLUMN label TYPE TEXT",
     "sqlite:CREATE TABLE push_change (table_name VARCHAR(32) NOT NULL, row_id BIGINT NOT NULL, "
     "PRIMARY KEY (table_name, row_id))",
-    "sqlite:CREATE TRIGGER device_changed AFTER UPDATE OF address, label, label_set, first_seen, "
-    "last_seen ON device BEGIN INSERT OR REPLACE INTO push_change (table_name, row_id) VALUES "
-    "('device', NEW.id); END",
+    "sqlite:CREATE TRIGGER device_changed AFTER UPDATE OF address, label, label_set, first_seen "
+    "ON device BEGIN INSERT OR REPLACE INTO push_change (table_name, row_id) VALUES ('device', "
+    "NEW.id); END",
+    // Last seen moves with every batch of readings: a change of its own, cheap to send.
+    "sqlite:CREATE TRIGGER device_seen AFTER UPDATE OF last_seen ON device BEGIN INSERT OR "
+    "REPLACE INTO push_change (table_name, row_id) VALUES ('device_seen', NEW.id); END",
     "sqlite:CREATE TRIGGER device_address_added AFTER INSERT ON device_address BEGIN INSERT OR "
     "REPLACE INTO push_change (table_name, row_id) VALUES ('device', NEW.device_id); END",
     "sqlite:CREATE TRIGGER archive_read_erased AFTER UPDATE OF erased_after ON archive_read WHEN "

@@ -456,7 +456,8 @@ TEST_F(ArchiveTab, ReadKeepsEverythingElseOut) {
     EXPECT_TRUE(closeRefused);
     EXPECT_GE(served, 900) << "the event loop was served after every exchange";
     EXPECT_EQ(Model().Reads(ObjectId::ArchiveEntry), 903);
-    EXPECT_EQ(Model().Reads(ObjectId::MeasurementData), 0);
+    // Only the record count as the read began, for the erase guard.
+    EXPECT_EQ(Model().Reads(ObjectId::MeasurementData), 1);
     EXPECT_EQ(Model().Commands(2), 0);
     EXPECT_TRUE(messages.isEmpty());
     EXPECT_EQ(Status(), QStringLiteral("Прочитано"));

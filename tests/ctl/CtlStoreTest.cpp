@@ -191,7 +191,8 @@ TEST_F(CtlStore, AnEraseGoesThroughOnlyOnceTheStoreHoldsEveryRecordTheDeviceHold
         const QString store = Dir.path() + QStringLiteral("/store%1.sqlite").arg(++n);
         Sim.Stop();
         StartQuietSim(c.Before);
-        ASSERT_EQ(Run({"--port", "3", "--store", store, "archive", "read"}), 0) << Err.toStdString();
+        ASSERT_EQ(Run({"--port", "3", "--store", store, "archive", "read", "--csv", "read.csv"}), 0)
+            << Err.toStdString();
         if (!c.Now.isEmpty()) {
             Sim.Stop();
             StartQuietSim(c.Now);
@@ -345,7 +346,8 @@ TEST_F(CtlStore, APasswordInAnAddressIsRefusedAndNeverShown) {
 TEST_F(CtlStore, StoreCheckSaysWhatIsDamaged) {
     StartQuietSim();
     const QString store = Dir.path() + "/damaged.sqlite";
-    ASSERT_EQ(Run({"--port", "3", "--store", store, "archive", "read"}), 0) << Err.toStdString();
+    ASSERT_EQ(Run({"--port", "3", "--store", store, "archive", "read", "--csv", "read.csv"}), 0)
+        << Err.toStdString();
     QFile f(store);
     ASSERT_TRUE(f.open(QIODevice::ReadWrite));
     const qint64 size = f.size();

@@ -113,8 +113,14 @@ TEST_F(StoreFiles, AReadOnlyDiskIsToldAtOpen) {
     const QString path = disk.Dir + "/records.sqlite";
     ASSERT_TRUE(Open(path));
     ASSERT_TRUE(disk.ReadOnly()) << std::strerror(errno);
-    EXPECT_FALSE(Open(path));
-    EXPECT_TRUE(Problem.English.contains("read-only")) << Problem.English.toStdString();
+    // Read as it is: nothing new goes in, and the operator is told.
+    auto store = Open(path);
+    ASSERT_TRUE(store) << Problem.English.toStdString();
+    EXPECT_TRUE(store->ReadOnly());
+    EXPECT_TRUE(Problem.English.contains("opened read-only")) << Problem.English.toStdString();
+    std::vector<TStoredDevice> devices;
+    EXPECT_TRUE(store->Devices(devices, Problem)) << Problem.English.toStdString();
+    store.reset();
     EXPECT_FALSE(Open(disk.Dir + "/other.sqlite"));
     EXPECT_FALSE(Problem.Empty());
 }

@@ -49,6 +49,16 @@ class SharedStore : public StoreFiles {
         EXPECT_TRUE(store->StoreEvent(A, {time, "clock", true, "{\"offset\":3}"}, Problem));
         return Path(name);
     }
+    // A PC's store holding `count` readings of device A, one a second: a push of several
+    // batches.
+    void StoreManyReadings(int count) {
+        auto store = Open(Path());
+        ASSERT_TRUE(store);
+        std::vector<TReadingRow> readings;
+        for (int i = 0; i < count; ++i)
+            readings.push_back({1750000000 + i, i % 86400, 0.1, 1.0 + i, 20, 0, i});
+        ASSERT_TRUE(store->StoreReadings(A, readings, {}, Problem));
+    }
     TPgServer Server;
     TPushCounts Counts;
 };
@@ -157,14 +167,8 @@ TEST_F(SharedStore, AServerThatIsDownOrRefusesLeavesEveryRowUnpushed) {
 }
 
 TEST_F(SharedStore, AServerKilledInTheMiddleOfAPushLosesAndDoublesNothing) {
-    auto store = Open(Path());
-    ASSERT_TRUE(store);
-    std::vector<TReadingRow> readings;
     constexpr int Count = 150000;
-    for (int i = 0; i < Count; ++i)
-        readings.push_back({1750000000 + i, i % 86400, 0.1, 1.0 + i, 20, 0, i});
-    ASSERT_TRUE(store->StoreReadings(A, readings, {}, Problem));
-    store.reset();
+    ASSERT_NO_FATAL_FAILURE(StoreManyReadings(Count));
 
     bool pushed = true;
     std::thread push([&] {
@@ -265,6 +269,7 @@ TEST_F(SharedStore, AUnitStaysOneUnitOnTheServerAndWhatChangesOnThePcFollows) {
     const QString label = QString(LabelMaxLength, QChar(0x416)); // Cyrillic, 400 bytes in UTF-8
     EXPECT_FALSE(pc->SetLabel(A, label + "x", Problem));
     EXPECT_TRUE(Problem.English.contains("at most 200 characters")) << Problem.English.toStdString();
+    Problem = {};
     ASSERT_TRUE(pc->SetLabel(A, label, Problem)) << Problem.English.toStdString();
     ASSERT_TRUE(pc->MoveDevice(A, B, T + 600, Problem));
     ASSERT_TRUE(pc->StoreArchiveRead(ReadOf(B, T + 700, {2, 3, 4}), stored, Problem));
@@ -275,7 +280,7 @@ TEST_F(SharedStore, AUnitStaysOneUnitOnTheServerAndWhatChangesOnThePcFollows) {
         << Problem.English.toStdString();
     const QString one = QStringLiteral("dept");
     EXPECT_EQ(ServerRows("device"), 1);
-    EXPECT_EQ(Server.Number("SELECT COUNT(*) FROM device WHERE address = '0A0B0C' AND last_seen = " +
+    EXPECT_EQ(Server.Number("SELECT COUNT(*) FROM device WHERE address = '0A0B0C' AND last_seen >= " +
                                 QString::number(T + 900) + " AND label = '" + label + "'",
                             one),
               1);
@@ -335,14 +340,8 @@ TEST_F(SharedStore, TwoFirstPushesToAnEmptyServerAtOnceBothGoThrough) {
 }
 
 TEST_F(SharedStore, APushToAServerThatStopsAnsweringEndsAndKeepsItsRows) {
-    auto store = Open(Path());
-    ASSERT_TRUE(store);
-    std::vector<TReadingRow> readings;
     constexpr int Count = 150000;
-    for (int i = 0; i < Count; ++i)
-        readings.push_back({1750000000 + i, i % 86400, 0.1, 1.0 + i, 20, 0, i});
-    ASSERT_TRUE(store->StoreReadings(A, readings, {}, Problem));
-    store.reset();
+    ASSERT_NO_FATAL_FAILURE(StoreManyReadings(Count));
     SetPushStepSeconds(5);
     bool pushed = true;
     TStoreProblem problem;

@@ -124,10 +124,13 @@ TEST_F(StoreFiles, AFileOfSchema1IsUpgradedAndKeepsEveryRow) {
                                      {{1000, -1, 0.1, 2, 5, 0x20, 1}, {1001, 3, 0.2, 2.1, 5, 0, 2}},
                                      {{1000, 1, 20.5, -3, 3600, 90, 80}}, Problem));
         ASSERT_TRUE(v1.StoreEvent(A, {1500, "clock", true, R"({"offset":-4})"}, Problem));
-        ASSERT_TRUE(v1.SetLabel(A, QStringLiteral("unit 7"), Problem));
+        // A label as the programs of schema 1 to 3 set it: without the time it was set.
+        ASSERT_TRUE(QSqlQuery(v1.Db()).exec("UPDATE device SET label = 'unit 7'"));
         ASSERT_TRUE(v1.MoveDevice(A, 0x123456, 2500, Problem));
     }
-    const char* const tables[] = {"device",  "device_address",  "archive_read", "archive_record",
+    // The device's columns of schema 1 (schema 4 adds when its label was set).
+    const char* const tables[] = {"(SELECT id, address, label, first_seen, last_seen FROM device)",
+                                  "device_address",  "archive_read", "archive_record",
                                   "reading", "battery_reading", "service_event"};
     std::vector<QStringList> before;
     for (const char* table : tables)
@@ -144,6 +147,10 @@ TEST_F(StoreFiles, AFileOfSchema1IsUpgradedAndKeepsEveryRow) {
         SCOPED_TRACE(tables[i]);
         EXPECT_EQ(TableRows(Path(), tables[i]), before[i]);
     }
+    // A label set before goes to a server once, and every device is queued for its next push.
+    EXPECT_EQ(QueryRows(Path(), "SELECT label_set FROM device WHERE label <> ''"),
+              QStringList{"1|"});
+    EXPECT_EQ(QueryRows(Path(), "SELECT COUNT(*) FROM push_change"), QStringList{"1|"});
     // The upgraded file de-duplicates against what it held and takes values that are no number.
     TArchiveReadStored stored;
     ASSERT_TRUE(
