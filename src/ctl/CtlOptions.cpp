@@ -309,7 +309,7 @@ QString CtlUsage() {
         "  probe                      find the console unit and print its port number\n"
         "  status [--json]            one reading: dose rate, dose, alarms, batteries ...\n"
         "  watch [--count N] [--header] CSV lines: PC time, device time, uSv/h, uSv\n"
-        "                             (with --mqtt also published, as archive read's records)\n"
+        "                             (with --mqtt also published, as are archive read's)\n"
         "  archive read (--csv FILE | --json FILE | --gpx FILE | --txt) [--accept-errors]\n"
         "  archive erase --yes [--force]\n"
         "  settings get [--json]\n"

@@ -30,12 +30,14 @@ struct TDevice {
     bool Described = false; // discovery sent on this connection
 };
 
-TStoreProblem BrokerProblem(const TMqttTarget& t, const std::string& reason) {
+// `later`: the publisher tries again by itself.
+TStoreProblem BrokerProblem(const TMqttTarget& t, const std::string& reason, bool later = true) {
     const QString broker = QStringLiteral("%1:%2").arg(t.Host).arg(t.Port);
     const QString why = QString::fromStdString(reason);
-    return {QStringLiteral("Брокер MQTT %1 недоступен (%2); новая попытка позже.").arg(broker, why),
-            QStringLiteral("The MQTT broker %1 cannot be reached (%2); trying again later.")
-                .arg(broker, why)};
+    return {QStringLiteral("Брокер MQTT %1 недоступен (%2)%3.")
+                .arg(broker, why, later ? QStringLiteral("; новая попытка позже") : QString()),
+            QStringLiteral("The MQTT broker %1 cannot be reached (%2)%3.")
+                .arg(broker, why, later ? QStringLiteral("; trying again later") : QString())};
 }
 
 } // namespace
@@ -369,7 +371,7 @@ bool ForgetDevice(const TMqttTarget& target, uint32_t address, int timeoutMs, QS
     client.Published = [&](int id) { waiting.erase(id); };
     std::string startError;
     if (!client.Connect(target, std::string(), startError)) {
-        error = BrokerProblem(target, startError).English;
+        error = BrokerProblem(target, startError, false).English;
         return false;
     }
     const int64_t deadline = SteadyMilliseconds() + timeoutMs;
@@ -388,6 +390,6 @@ bool ForgetDevice(const TMqttTarget& target, uint32_t address, int timeoutMs, QS
     }
     const bool done = sent && waiting.empty();
     client.Disconnect();
-    if (!done) error = BrokerProblem(target, reason).English;
+    if (!done) error = BrokerProblem(target, reason, false).English;
     return done;
 }
