@@ -5,11 +5,6 @@
 #include <QtGlobal>
 #include <functional>
 
-// Hands a notification to the desktop, asking for its alarm sound; `done` is called later with
-// false and the reason when nobody took it (no notification service, no session).
-void SendDesktopNotice(const QString& summary, const QString& body,
-                       std::function<void(bool delivered, const QString& why)> done);
-
 // One notification as the desktop shows it.
 struct TDesktopNotice {
     QString summary;

@@ -1,7 +1,15 @@
 // A build without a desktop notification service: the window title alone shows an alarm.
 #include "alarm/DesktopNotice.h"
 
-void SendDesktopNotice(const QString&, const QString&,
-                       std::function<void(bool delivered, const QString& why)> done) {
-    done(false, QStringLiteral("this build has no desktop notifications"));
+#include <QCoreApplication>
+
+void ShowDesktopNotice(quint32, const TDesktopNotice&, TDesktopNoticeDone done) {
+    QMetaObject::invokeMethod(
+        qApp,
+        [done = std::move(done)] {
+            done(false, QStringLiteral("this build has no desktop notifications"), 0);
+        },
+        Qt::QueuedConnection);
 }
+
+void CloseDesktopNotice(quint32) {}

@@ -1,14 +1,21 @@
 #include "app/ScreenshotsHistory.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QDeadlineTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QThread>
 
+#include "alarm/AlarmView.h"
 #include "archive/ArchiveView.h"
 #include "connection/Polling.h"
 #include "history/HistoryView.h"
 #include "link/SerialLink.h"
+#include "settings/SettingsRead.h"
+#include "settings/SettingsWrite.h"
 #include "sim/SimDevice.h"
 #include "sim/SimPort.h"
 #include "store/StoreSession.h"
@@ -30,9 +37,14 @@ void Poll(int64_t& clock, int seconds, int tab) {
     }
 }
 
+// Until the window has every answer. A minute on the clock, not a count of turns: with no event
+// waiting a turn takes no time, and a busy machine's store thread may need longer.
 bool Settle(const THistoryForm& window) {
-    for (int i = 0; i < 3000 && HistoryBusy(window); ++i)
+    const QDeadlineTimer deadline(60000);
+    while (HistoryBusy(window) && !deadline.hasExpired()) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(2);
+    }
     QApplication::processEvents();
     return !HistoryBusy(window);
 }
@@ -44,7 +56,7 @@ bool SaveHistory(const QString& dir, TSavePicture save, int64_t& clock) {
     options.RealTime = false;
     options.ArchiveRecords = 300;
     options.ArchivePages = 3;
-    options.DoseRateLevel = 0.35e-6;
+    options.DoseRateLevel = 0.12e-6;
     static TSimDevice device(options);
     Device = &device;
     SetPortOpener([](uint8_t n) -> std::unique_ptr<TSerialPort> {
@@ -54,15 +66,30 @@ bool SaveHistory(const QString& dir, TSavePicture save, int64_t& clock) {
     QTemporaryDir storeDir;
     bool ok = OpenRunStore({false, storeDir.filePath(QStringLiteral("records.sqlite"))});
     ok &= OpenPort(3) != nullptr;
+    ForgetAlarms(*Form1); // a unit of its own: no alarm of the live pictures' one goes on
     N4Click(*Form1);
-    Poll(clock, 2, 4); // the batteries once
-    Poll(clock, 240, 0);
+    Button1Click(*Form1); // the settings, as discovery reads them
+    Poll(clock, 2, 4);    // the batteries once
+    Poll(clock, 60, 0);
+    // A dose rate at the threshold (0.3): the alarm flaps for a minute, one episode.
+    device.Model().SetDoseRateLevel(0.31e-6);
+    Poll(clock, 60, 0);
+    device.Model().SetDoseRateLevel(options.DoseRateLevel);
+    Poll(clock, 120, 0);
     // Two minutes without polling (the port was away): the readings chart breaks there.
     for (int i = 0; i < 120; ++i) {
         device.Model().Advance(1);
         ++clock;
     }
-    Poll(clock, 240, 0);
+    // A settings write: the threshold up, the sound off.
+    Form1->Edit9->setText(QStringLiteral("5.00E-01"));
+    Form1->ComboBox2->setCurrentIndex(1);
+    Button2Click(*Form1);
+    Poll(clock, 60, 0);
+    device.Model().SetDoseRateLevel(0.8e-6); // a hot spot: a second episode
+    Poll(clock, 30, 0);
+    device.Model().SetDoseRateLevel(options.DoseRateLevel);
+    Poll(clock, 150, 0);
     Button3Click(*Form1); // a dose reset: an event
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
     for (int read = 0; read < 3; ++read)

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <cmath>
 
+#include "history/EventText.h"
 #include "history/HistoryModel.h"
 #include "store/StoreSession.h"
 
@@ -59,6 +60,46 @@ QString DeviceTimeText(int seconds) {
         .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
         .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+// An event's time in the offset from UTC that the PC had then.
+QString EventTimeText(int64_t t, int offset) {
+    return QDateTime::fromSecsSinceEpoch(t, Qt::OffsetFromUTC, offset).toString(Qt::ISODate);
+}
+
+// Quoted when it holds a comma, a quote or a line break (RFC 4180).
+QString CsvField(QString text) {
+    if (!text.contains(QLatin1Char(',')) && !text.contains(QLatin1Char('"')) &&
+        !text.contains(QLatin1Char('\n')) && !text.contains(QLatin1Char('\r')))
+        return text;
+    return QLatin1Char('"') + text.replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
+           QLatin1Char('"');
+}
+
+// The machine's fields of an event: its details as stored, an alarm's start and end as times,
+// and what a settings write changed, old and new.
+QJsonObject EventJson(const TStoredEvent& e, const QString& time) {
+    QJsonObject details = QJsonDocument::fromJson(e.Event.Details.toUtf8()).object();
+    QJsonObject o{{"time", time},
+                  {"device", e.Device},
+                  {"kind", e.Event.Kind},
+                  {"ok", e.Event.Ok},
+                  {"result", EventResult(e.Event)},
+                  {"text", EventSentence(e.Event, true)}};
+    if (e.Event.Kind == QLatin1String("alarm"))
+        for (const char* key : {"start", "end"})
+            if (details.contains(QLatin1String(key)))
+                details.insert(
+                    QLatin1String(key),
+                    EventTimeText(details.value(QLatin1String(key)).toInteger(), e.Offset));
+    if (e.Event.Kind == QLatin1String("settings")) {
+        QJsonArray changes;
+        for (const TSettingChange& c : SettingChanges(details))
+            changes.append(QJsonObject{{"key", c.Key}, {"old", c.Old}, {"new", c.New}});
+        o.insert(QStringLiteral("changes"), changes);
+    }
+    o.insert(QStringLiteral("details"), details);
+    return o;
 }
 
 } // namespace
@@ -155,27 +196,28 @@ int TCtl::HistoryEvents() {
     std::vector<TStoredEvent> events;
     TStoreProblem problem;
     if (!RecordsStore->Events(events, problem)) return StoreFailed(problem);
+    const QString device = Options.Device ? AddressHex(*Options.Device) : QString();
     QJsonArray list;
+    std::string csv = "time,device,kind,result,details\r\n";
     for (const TStoredEvent& e : events) {
-        const QDateTime t =
-            QDateTime::fromSecsSinceEpoch(e.Event.PcTime, Qt::OffsetFromUTC, e.Offset);
-        const QString time = t.toString(Qt::ISODate);
+        if ((!device.isEmpty() && e.Device != device) ||
+            (!Options.EventKind.isEmpty() && e.Event.Kind != Options.EventKind) ||
+            (Options.From && e.Event.PcTime < *Options.From) ||
+            (Options.To && e.Event.PcTime >= *Options.To))
+            continue;
+        const QString time = EventTimeText(e.Event.PcTime, e.Offset);
         if (!Options.Json) {
-            Print(QStringLiteral("%1\t%2\t%3\t%4\t%5\n")
-                      .arg(time, e.Device, e.Event.Kind,
-                           e.Event.Ok ? QStringLiteral("ok") : QStringLiteral("failed"),
-                           e.Event.Details));
+            csv += QStringList{time, e.Device, e.Event.Kind, EventResult(e.Event),
+                               CsvField(EventSentence(e.Event, true))}
+                       .join(QLatin1Char(','))
+                       .toStdString() +
+                   "\r\n";
             continue;
         }
-        list.append(
-            QJsonObject{{"time", time},
-                        {"device", e.Device},
-                        {"kind", e.Event.Kind},
-                        {"ok", e.Event.Ok},
-                        {"details", QJsonDocument::fromJson(e.Event.Details.toUtf8()).object()}});
+        list.append(EventJson(e, time));
     }
     if (Options.Json) Print(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Indented)));
-    return ExitOk;
+    return Options.Json || WriteOutput(QStringLiteral("-"), csv) ? ExitOk : ExitDeviceFailed;
 }
 
 int TCtl::DeviceLabel() {

@@ -11,7 +11,7 @@
 #include <csignal>
 #include <thread>
 
-#include "alarm/AlarmEdges.h"
+#include "alarm/AlarmEpisodes.h"
 #include "base/Clock.h"
 #include "connection/PollStep.h"
 #include "connection/PortKeeper.h"
@@ -106,10 +106,8 @@ int TCtl::Status() {
 
 // The alarm column of watch: "none", "dose_rate", "dose" or "dose_rate+dose".
 static QString WatchAlarmText(uint8_t status) {
-    TAlarmEdges edges;
-    edges.Update(status);
     QStringList names;
-    for (TAlarm alarm : edges.ActiveAlarms())
+    for (TAlarm alarm : ReportedAlarms(status))
         names << QString::fromLatin1(AlarmKey(alarm));
     return names.isEmpty() ? QStringLiteral("none") : names.join(QLatin1Char('+'));
 }

@@ -6,6 +6,7 @@
 
 #include "app/ProgramOptions.h"
 #include "ctl/CtlHistoryOptions.h"
+#include "history/EventText.h"
 #include "link/Address.h"
 #include "publish/MqttAddress.h"
 #include "publish/PublishSession.h"
@@ -59,10 +60,13 @@ const TCommand Commands[] = {
 // The options of one command, besides the global ones.
 void DefineCommandOptions(const QString& command, QCommandLineParser& parser) {
     if (command == QLatin1String("status") || command == QLatin1String("settings get") ||
-        command == QLatin1String("history devices") || command == QLatin1String("history events"))
+        command == QLatin1String("history devices") || command == QLatin1String("history events")) {
         parser.addOption(Option("json", "Machine-readable output."));
-    else if (command == QLatin1String("history records") ||
-             command == QLatin1String("history readings")) {
+        if (command == QLatin1String("history events"))
+            parser.addOption(
+                Option("kind", "alarm, settings, address, clock, dose_reset or erase.", "K"));
+    } else if (command == QLatin1String("history records") ||
+               command == QLatin1String("history readings")) {
         parser.addOption(Option("device", "Only the device at this console address.", "HEX"));
         parser.addOption(
             Option("from", "From this time on (ISO 8601 or seconds since 1970).", "T"));
@@ -280,6 +284,14 @@ bool ParseCtlOptions(const QStringList& arguments, TCtlOptions& options, QString
     } else if (o.Command == QLatin1String("status") || o.Command == QLatin1String("settings get") ||
                o.Command.startsWith(QLatin1String("history "))) {
         o.Json = second.isSet(QStringLiteral("json"));
+        if (o.Command == QLatin1String("history events")) {
+            if (!SingleValue(second, "kind", o.EventKind, error)) return false;
+            if (!o.EventKind.isEmpty() && !EventKinds().contains(o.EventKind)) {
+                error = QStringLiteral("--kind takes %1, not '%2'.")
+                            .arg(EventKinds().join(QStringLiteral(", ")), o.EventKind);
+                return false;
+            }
+        }
     } else if (o.Command == QLatin1String("device label") ||
                o.Command == QLatin1String("mqtt forget")) {
         uint8_t a[3];
@@ -326,7 +338,8 @@ QString CtlUsage() {
         "  history records [--device HEX] [--from T] [--to T] [--kind K]\n"
         "                  (--csv F | --json F | --gpx F | --geojson F | --kml F)\n"
         "  history readings --device HEX --from T --to T --csv F\n"
-        "  history events [--json]    settings, addresses, clock, dose resets, erases\n"
+        "  history events [--kind K] [--json]  alarms, settings, addresses, clock, dose\n"
+        "                             resets, erases: CSV with a sentence each, or JSON\n"
         "  device label HEX TEXT      name the device at a console address\n"
         "  store check                integrity check and row counts of the records store\n"
         "  store push [--share URL]   send the shared server what it lacks of the store\n"

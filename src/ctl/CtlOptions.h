@@ -31,6 +31,7 @@ struct TCtlOptions {
     std::optional<int64_t> From, To; // UTC seconds
     std::optional<int> Kind;
     QString GeoJsonFile, KmlFile;
+    QString EventKind; // history events --kind: one of EventKinds(), empty for all
 };
 
 // `arguments` as the process got them, program name first. False with a one-line reason for a

@@ -1,8 +1,5 @@
 #include "history/HistoryState.h"
 
-#include <QEvent>
-#include <QTimer>
-#include <cmath>
 #include <qcustomplot.h>
 
 #include "archive/ArchiveText.h"
@@ -52,7 +49,6 @@ namespace {
 
 const QColor KindColours[4] = {QColor(0, 0, 200), QColor(0, 128, 0), QColor(200, 100, 0),
                                QColor(150, 0, 150)};
-constexpr int MapBins = 24;
 
 void StandardTimeLabels(QCPAxis* axis) {
     // Chart keys are the local clock's time written as if it were UTC.
@@ -64,59 +60,6 @@ void ShowNow(QCustomPlot* chart) {
     const double now = ChartKey(ChartTime(NowSeconds()));
     chart->xAxis->setRange(now - 86400, now);
 }
-
-// The map's axes for its points on the plot as it is laid out now.
-void PlaceMap(THistoryState& s) {
-    QCustomPlot* chart = s.Form.MapChart;
-    const QRect r = chart->axisRect()->rect();
-    const TMapExtent e =
-        MapExtent(s.Points, r.width() > 50 ? r.width() : 600, r.height() > 50 ? r.height() : 400);
-    chart->xAxis->setRange(e.LonMin, e.LonMax);
-    chart->yAxis->setRange(e.LatMin, e.LatMax);
-}
-
-QString MapTip(const THistoryState& s, const QPoint& pos) {
-    const QCustomPlot* chart = s.Form.MapChart;
-    double best = 12; // pixels
-    const TMapPoint* nearest = nullptr;
-    for (const TMapPoint& p : s.Points) {
-        const double d = std::hypot(chart->xAxis->coordToPixel(p.Longitude) - pos.x(),
-                                    chart->yAxis->coordToPixel(p.Latitude) - pos.y());
-        if (d < best) {
-            best = d;
-            nearest = &p;
-        }
-    }
-    if (!nearest) return QString();
-    const DecodedRecord& r = s.Records[nearest->Record].Export.Record;
-    return RecordTimeText(r) + QLatin1Char('\n') + KindText(r.Kind) + QStringLiteral(": ") +
-           ArchiveValueText(double(float(r.Value))).trimmed() + QLatin1Char(' ') +
-           UnitText(r.Kind) + QLatin1Char('\n') +
-           QStringLiteral("%1°, %2°")
-               .arg(QString::number(r.Latitude, 'f', 5), QString::number(r.Longitude, 'f', 5));
-}
-
-// Places the map again when its size changes.
-class TMapSizeWatch : public QObject {
-  public:
-    explicit TMapSizeWatch(THistoryState& s) : QObject(&s), s_(s) {
-        s.Form.MapChart->installEventFilter(this);
-    }
-
-  protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize)
-            QTimer::singleShot(0, this, [this] {
-                s_.Form.MapChart->replot(); // lays the axis rect out for the new size
-                PlaceMap(s_);
-                s_.Form.MapChart->replot(QCustomPlot::rpQueuedReplot);
-            });
-        return false;
-    }
-
-  private:
-    THistoryState& s_;
-};
 
 } // namespace
 
@@ -212,59 +155,6 @@ void DrawReadingsChart(THistoryState& s, bool automaticView) {
     chart->replot(QCustomPlot::rpQueuedReplot);
 }
 
-void DrawMap(THistoryState& s) {
-    QCustomPlot* chart = s.Form.MapChart;
-    chart->clearGraphs();
-    double low = INFINITY, high = -INFINITY;
-    for (const TMapPoint& p : s.Points)
-        if (p.DoseRate) {
-            low = std::min(low, *p.DoseRate);
-            high = std::max(high, *p.DoseRate);
-        }
-    const bool rates = low <= high;
-    const QCPRange range(rates ? low : 0, rates && high > low ? high : (rates ? low : 0) + 1);
-    s.Form.MapScale->setDataRange(range);
-    s.Form.MapScale->setVisible(rates);
-    // A graph per colour step, and one in grey for the kinds that are no dose rate.
-    QCPColorGradient gradient = s.Form.MapScale->gradient();
-    std::vector<QCPGraph*> bins;
-    for (int b = 0; b <= MapBins; ++b) {
-        const QColor colour = b == MapBins
-                                  ? QColor(128, 128, 128)
-                                  : QColor::fromRgb(gradient.color(
-                                        range.lower + range.size() * b / (MapBins - 1), range));
-        QCPGraph* graph = chart->addGraph();
-        graph->setLineStyle(QCPGraph::lsNone);
-        graph->setScatterStyle(
-            QCPScatterStyle(QCPScatterStyle::ssDisc, colour.darker(130), colour, 7));
-        bins.push_back(graph);
-    }
-    bool others = false;
-    for (const TMapPoint& p : s.Points) {
-        others |= !p.DoseRate;
-        int b = MapBins;
-        if (p.DoseRate)
-            b = std::clamp(
-                int(std::lround((*p.DoseRate - range.lower) / range.size() * (MapBins - 1))), 0,
-                MapBins - 1);
-        bins[size_t(b)]->addData(p.Longitude, p.Latitude);
-    }
-    auto* note = chart->findChild<QCPItemText*>(QStringLiteral("OtherKinds"));
-    if (!note) {
-        note = new QCPItemText(chart);
-        note->setObjectName(QStringLiteral("OtherKinds"));
-        note->position->setType(QCPItemPosition::ptAxisRectRatio);
-        note->position->setCoords(0.01, 0.01);
-        note->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
-        note->setColor(QColor(100, 100, 100));
-        note->setFont(chart->xAxis->tickLabelFont());
-    }
-    note->setText(MenuText("серые — другие величины", "grey: other kinds"));
-    note->setVisible(others);
-    PlaceMap(s);
-    chart->replot(QCustomPlot::rpQueuedReplot);
-}
-
 void PrepareHistoryCharts(THistoryState& s) {
     THistoryForm& f = s.Form;
     MakeExplorable(f.RecordsChart, {});
@@ -272,11 +162,7 @@ void PrepareHistoryCharts(THistoryState& s) {
     readings.AutomaticView = [&s] { DrawReadingsChart(s, true); };
     readings.ViewMoved = [&s] { DrawReadingsChart(s, false); };
     MakeExplorable(f.ReadingsChart, readings);
-    TChartExploring map;
-    map.Zoom = false;
-    map.Tip = [&s](const QPoint& pos) { return MapTip(s, pos); };
-    MakeExplorable(f.MapChart, map);
-    new TMapSizeWatch(s);
+    PrepareMap(s);
     for (QCustomPlot* chart : {f.RecordsChart, f.ReadingsChart, f.MapChart})
         SetContextMenu(chart, [chart] {
             return std::vector<TMenuEntry>{{SavePngText(), [chart] { SaveWidgetPng(chart); }}};

@@ -1,10 +1,12 @@
 #pragma once
 // What the history window holds between the store's answers; shared by its handler files.
+#include "history/HistoryMap.h"
 #include "history/HistoryModel.h"
 #include "history/HistoryQueries.h"
 #include "views/DoseSeries.h"
 
 #include <QObject>
+#include <QPoint>
 #include <atomic>
 #include <memory>
 
@@ -23,7 +25,13 @@ class THistoryState : public QObject {
     std::vector<THistoryRecord> Records;
     std::vector<TKindStatistics> Statistics;
     std::vector<TMapPoint> Points;
+    TMapSessions Sessions;                             // of the map's points
+    std::optional<std::pair<int64_t, int>> MapSession; // the one shown alone: read, page
+    // uSv/h, as the device's events last told it
+    std::optional<double> RateThreshold;
     std::vector<TStoredEvent> Events; // of the device and period
+    // The Events page's filter: one kind, or empty for all.
+    QString EventKind;
     std::shared_ptr<TDoseSeries> Readings = std::make_shared<TDoseSeries>();
     // Raised by every new question about the device and period; an answer to an older one is
     // dropped, and a readings load in progress for it stops.
@@ -45,6 +53,11 @@ void PrepareHistoryCharts(THistoryState& state);
 void DrawRecordsChart(THistoryState& state);
 void DrawReadingsChart(THistoryState& state, bool automaticView);
 void DrawMap(THistoryState& state);
+// HistoryChartsMap.cpp: the map's tooltip, scale bar and session choice.
+void PrepareMap(THistoryState& state);
+// The tooltip at `pos` (the chart's pixels): every record at the spot nearest to it, as a track
+// walked twice puts several there.
+QString MapTip(const THistoryState& state, const QPoint& pos);
 // Kind and unit texts in the operator's language.
 QString KindText(MeasurementKind kind);
 QString UnitText(MeasurementKind kind);

@@ -2,11 +2,11 @@
 
 #include <QComboBox>
 #include <QDateTime>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QTableView>
 
 #include "archive/ArchiveText.h"
+#include "base/Language.h"
+#include "history/EventText.h"
 #include "ui/ContextMenu.h"
 #include "ui/HistoryForm.h"
 #include "ui/TextTable.h"
@@ -24,33 +24,6 @@ QString Tr(const char* russian, const char* english) {
 
 QString OptionalText(const std::optional<int>& v) {
     return v ? QString::number(*v) : QString();
-}
-
-QString EventKindText(const QString& kind) {
-    static const char* const names[][3] = {{"settings", "Настройки", "Settings"},
-                                           {"address", "Адрес", "Address"},
-                                           {"clock", "Часы", "Clock"},
-                                           {"dose_reset", "Сброс дозы", "Dose reset"},
-                                           {"erase", "Стирание архива", "Archive erase"},
-                                           {"alarm", "Тревога", "Alarm"}};
-    for (const auto& n : names)
-        if (kind == QLatin1String(n[0])) return Tr(n[1], n[2]);
-    return kind;
-}
-
-// An event's details as "key: value; ..." (objects within written as compact JSON).
-QString DetailsText(const QString& json) {
-    const QJsonObject o = QJsonDocument::fromJson(json.toUtf8()).object();
-    QStringList parts;
-    for (auto it = o.begin(); it != o.end(); ++it) {
-        const QJsonValue v = it.value();
-        QString text =
-            v.isObject()
-                ? QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact))
-                : v.toVariant().toString();
-        parts << it.key() + QStringLiteral(": ") + text;
-    }
-    return parts.join(QStringLiteral("; "));
 }
 
 } // namespace
@@ -154,20 +127,37 @@ void FillRecords(THistoryState& s) {
 }
 
 void FillEvents(THistoryState& s) {
+    const bool english = LanguageIndex == 1;
+    QComboBox* box = s.Form.EventKindBox;
+    {
+        const QSignalBlocker block(box);
+        if (box->count() == 0) {
+            box->addItem(QString(), QString());
+            for (const QString& kind : EventKinds())
+                box->addItem(QString(), kind);
+        }
+        box->setItemText(0, Tr("Все", "All"));
+        for (int i = 1; i < box->count(); ++i)
+            box->setItemText(i, EventKindText(box->itemData(i).toString(), english, true));
+        box->setCurrentIndex(std::max(0, box->findData(s.EventKind)));
+    }
+    // The rows of the kind chosen, by their place among the period's events.
+    auto rows = std::make_shared<std::vector<size_t>>();
+    for (size_t i = 0; i < s.Events.size(); ++i)
+        if (s.EventKind.isEmpty() || s.Events[i].Event.Kind == s.EventKind) rows->push_back(i);
     s.Form.Events->Show({Tr("Время", "Time"), Tr("Событие", "Event"), Tr("Итог", "Result"),
                          Tr("Подробности", "Details")},
-                        int(s.Events.size()), [&s](int row, int col) -> QString {
-                            const TStoredEvent& e = s.Events[size_t(row)];
+                        int(rows->size()), [&s, rows, english](int row, int col) -> QString {
+                            const TStoredEvent& e = s.Events[(*rows)[size_t(row)]];
                             switch (col) {
                             case 0:
                                 return LocalTimeText(e.Event.PcTime);
                             case 1:
-                                return EventKindText(e.Event.Kind);
+                                return EventKindText(e.Event.Kind, english);
                             case 2:
-                                return e.Event.Ok ? Tr("выполнено", "done")
-                                                  : Tr("ошибка", "failed");
+                                return EventResultText(e.Event, english);
                             default:
-                                return DetailsText(e.Event.Details);
+                                return EventSentence(e.Event, english);
                             }
                         });
     s.Form.EventsView->resizeColumnsToContents();

@@ -82,6 +82,7 @@ void AskData(THistoryState& s) {
         s.Statistics.clear();
         s.Points.clear();
         s.Events.clear();
+        s.RateThreshold.reset();
         s.Readings = std::make_shared<TDoseSeries>();
         FillRecords(s);
         FillEvents(s);
@@ -107,6 +108,7 @@ void AskData(THistoryState& s) {
                 s.Statistics = KindStatistics(s.Records);
                 s.Points = MapPoints(s.Records);
                 s.Events = EventsOf(*events, s.Device, s.Period);
+                s.RateThreshold = RateThresholdOf(*events, s.Device);
                 FillRecords(s);
                 FillEvents(s);
                 DrawRecordsChart(s);
@@ -259,6 +261,10 @@ THistoryForm* MakeWindow(TForm1& form, const QString& storePath) {
     QObject::connect(f->KindBox, qOverload<int>(&QComboBox::currentIndexChanged), s, [s](int i) {
         s->Kind = i > 0 ? std::optional<int>(i - 1) : std::nullopt;
         AskData(*s);
+    });
+    QObject::connect(f->EventKindBox, qOverload<int>(&QComboBox::currentIndexChanged), s, [s] {
+        s->EventKind = s->Form.EventKindBox->currentData().toString();
+        FillEvents(*s);
     });
     QObject::connect(f->ExportButton, &QPushButton::clicked, s, [s] { ExportShown(*s); });
     SetContextMenu(f->RecordsView, [s] {

@@ -315,12 +315,13 @@ void FlushReadings() {
     }
 }
 
-void StoreServiceEvent(const char* kind, bool ok, const QJsonObject& details) {
+void StoreServiceEvent(const char* kind, bool ok, const QJsonObject& details,
+                       std::optional<int64_t> pcTime) {
     if (!Writable()) return;
     FlushReadings();
     TStoreProblem problem;
     const TServiceEvent event{
-        NowSeconds(), QString::fromLatin1(kind), ok,
+        pcTime.value_or(NowSeconds()), QString::fromLatin1(kind), ok,
         QString::fromUtf8(QJsonDocument(details).toJson(QJsonDocument::Compact))};
     if (RecordsStore && !RecordsStore->StoreEvent(LinkAddress(), event, problem))
         GiveUp(problem);

@@ -73,8 +73,10 @@ std::optional<TArchiveReadStored> StoreArchiveCopy(const TArchiveReadResult& res
 void StoreMeasurement();
 void StoreBattery(uint8_t index);
 void FlushReadings();
-// A service command sent to the device at LinkAddress() (before any address change).
-void StoreServiceEvent(const char* kind, bool ok, const QJsonObject& details);
+// A service command sent to the device at LinkAddress() (before any address change), or an
+// alarm episode; `pcTime` when it happened, if not now (an alarm is kept as of its start).
+void StoreServiceEvent(const char* kind, bool ok, const QJsonObject& details,
+                       std::optional<int64_t> pcTime = std::nullopt);
 // The device clock written; `offset` is how far (device minus PC, seconds) it was off.
 void StoreClockEvent(bool ok, std::optional<int64_t> offset);
 // A settings write: every key before and after (as SettingValues gives them).

@@ -123,15 +123,42 @@ THistoryForm::THistoryForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     ReadingsChart->xAxis->setTicker(QSharedPointer<TTimeTicker>::create(ReadingsGraph));
     ReadingsPage->layout()->addWidget(ReadingsChart);
 
+    auto* sessions = new QHBoxLayout;
+    MapSessionLabel = Named(new QLabel(MapPage), "MapSessionLabel");
+    MapSessionBox = Named(new QComboBox(MapPage), "MapSessionBox");
+    MapSessionBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    sessions->addWidget(MapSessionLabel);
+    sessions->addWidget(MapSessionBox);
+    sessions->addStretch(1);
+    static_cast<QVBoxLayout*>(MapPage->layout())->addLayout(sessions);
     MapChart = MakeChart(MapPage, "MapChart");
-    MapScale = new QCPColorScale(MapChart);
-    MapChart->plotLayout()->addElement(0, 1, MapScale);
-    MapScale->setType(QCPAxis::atRight);
-    MapScale->axis()->setTickLabelFont(UiFont(11));
-    MapScale->axis()->setLabelFont(UiFont(11));
-    MapScale->setGradient(QCPColorGradient(QCPColorGradient::gpJet));
+    // The legend beside the plot, never over its points.
+    auto* legendCell = new QCPLayoutGrid;
+    MapChart->plotLayout()->addElement(0, 1, legendCell);
+    MapChart->plotLayout()->setColumnStretchFactor(1, 0.001);
+    MapLegendTitle = new QCPTextElement(MapChart, QString(), UiFont(10, true));
+    MapLegendTitle->setTextFlags(Qt::AlignLeft | Qt::TextWordWrap);
+    legendCell->addElement(0, 0, MapLegendTitle);
+    legendCell->addElement(1, 0, MapChart->legend);
+    legendCell->addElement(2, 0, new QCPLayoutElement(MapChart)); // the height left below
+    legendCell->setMargins(QMargins(0, 10, 6, 10));
+    legendCell->setRowSpacing(2);
+    legendCell->setRowStretchFactors({0.001, 0.001, 1});
+    MapChart->legend->setVisible(true);
+    MapChart->legend->setFont(UiFont(10));
+    MapChart->legend->setIconSize(12, 12);
+    MapChart->legend->setBorderPen(Qt::NoPen);
+    MapChart->legend->setFillOrder(QCPLayoutGrid::foRowsFirst);
+    MapChart->legend->setLayer(QStringLiteral("legend"));
     MapPage->layout()->addWidget(MapChart);
 
+    auto* eventKinds = new QHBoxLayout;
+    EventKindLabel = Named(new QLabel(EventsPage), "EventKindLabel");
+    EventKindBox = Named(new QComboBox(EventsPage), "EventKindBox");
+    eventKinds->addWidget(EventKindLabel);
+    eventKinds->addWidget(EventKindBox);
+    eventKinds->addStretch(1);
+    static_cast<QVBoxLayout*>(EventsPage->layout())->addLayout(eventKinds);
     EventsView = MakeTable(EventsPage, "EventsView", Events);
     EventsPage->layout()->addWidget(EventsView);
 
@@ -177,10 +204,11 @@ void THistoryForm::Retranslate() {
                                     {"События", "Events"}};
     for (int i = 0; i < 5; ++i)
         Tabs->setTabText(i, MenuText(tabs[i][0], tabs[i][1]));
+    EventKindLabel->setText(MenuText("События", "Events"));
     ReadingsChart->yAxis->setLabel(MenuText("МЭД, мкЗв/ч", "Dose rate, uSv/h"));
     MapChart->xAxis->setLabel(MenuText("Долгота, °", "Longitude, °"));
     MapChart->yAxis->setLabel(MenuText("Широта, °", "Latitude, °"));
-    MapScale->axis()->setLabel(MenuText("МЭД, мкЗв/ч", "Dose rate, uSv/h"));
+    MapSessionLabel->setText(MenuText("Сеанс", "Session"));
     for (QCustomPlot* chart : {RecordsChart, ReadingsChart, MapChart})
         chart->replot(QCustomPlot::rpQueuedReplot);
 }

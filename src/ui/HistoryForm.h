@@ -5,8 +5,8 @@
 #include <QWidget>
 
 class QComboBox;
-class QCPColorScale;
 class QCPGraph;
+class QCPTextElement;
 class QCustomPlot;
 class QDateEdit;
 class QLabel;
@@ -38,8 +38,12 @@ class THistoryForm : public QWidget {
     QCustomPlot* RecordsChart; // one graph and value axis per kind
     QCustomPlot* ReadingsChart;
     QCPGraph* ReadingsGraph;
-    QCustomPlot* MapChart;
-    QCPColorScale* MapScale; // the dose-rate legend
+    QLabel* MapSessionLabel;
+    QComboBox* MapSessionBox; // every session, then each one alone (history/ fills it)
+    QCustomPlot* MapChart;    // its legend, right of the plot: the dose-rate bands and sessions
+    QCPTextElement* MapLegendTitle; // above the legend: the threshold the bands are made of
+    QLabel* EventKindLabel;
+    QComboBox* EventKindBox; // every kind of event, then each kind (history/ fills it)
     QTableView* EventsView;
     TTextTable* Events;
     QLabel* StatusLabel; // loading, counts, a store's problem

@@ -138,6 +138,56 @@ TEST_F(CtlStore, AReadingValueTheDeviceSentAsNoNumberIsAnEmptyCell) {
     EXPECT_TRUE(Out.contains(",00:00:10,,2.5,7,32,60\r\n")) << Out.toStdString();
 }
 
+TEST_F(CtlStore, EventsReadAsSentencesFilterByKindAndKeepTheMachinesFieldsInJson) {
+    ASSERT_TRUE(Dir.isValid());
+    {
+        TStoreProblem problem;
+        auto store = OpenSqliteStore(Dir.path() + "/data/halvex/records.sqlite", problem);
+        ASSERT_TRUE(store) << problem.English.toStdString();
+        const TServiceEvent events[] = {
+            {1000, "alarm", true,
+             R"({"alarm":"dose_rate","start":1000,"end":1138,"seconds":138,"highest":0.314,)"
+             R"("threshold":0.3,"unit":"uSv/h"})"},
+            {2000, "settings", true,
+             R"({"before":{"dose_rate_threshold":"3.00E-01","sound":"on","gps":"off"},)"
+             R"("after":{"dose_rate_threshold":"5.00E-01","sound":"off","gps":"off"}})"},
+            {3000, "clock", true, R"({"offset":-252})"}};
+        for (const TServiceEvent& e : events)
+            ASSERT_TRUE(store->StoreEvent(0x03C8FD, e, problem)) << problem.English.toStdString();
+    }
+    ASSERT_EQ(Run({"history", "events"}), 0) << Err.toStdString();
+    const QStringList lines = Out.split("\r\n");
+    ASSERT_EQ(lines.size(), 5) << Out.toStdString();
+    EXPECT_EQ(lines[0], "time,device,kind,result,details");
+    EXPECT_TRUE(lines[1].endsWith(",03C8FD,alarm,over,\"Dose-rate alarm: highest 0.314 µSv/h, "
+                                  "threshold 0.300 µSv/h, 2 min 18 s\""))
+        << lines[1].toStdString();
+    EXPECT_TRUE(lines[2].endsWith(",settings,ok,Settings written: dose-rate threshold 0.300 → "
+                                  "0.500 µSv/h; sound on → off"))
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(",clock,ok,Clock set: device was 4 min 12 s behind"));
+
+    ASSERT_EQ(Run({"history", "events", "--kind", "clock"}), 0) << Err.toStdString();
+    EXPECT_EQ(Out.count("\r\n"), 2);
+    EXPECT_EQ(Run({"history", "events", "--kind", "alarms"}), 2);
+    EXPECT_TRUE(Err.contains("--kind takes alarm, settings, address, clock, dose_reset, erase, "
+                             "not 'alarms'"))
+        << Err.toStdString();
+
+    const QJsonArray json = Json({"history", "events", "--kind", "settings", "--json"}).array();
+    ASSERT_EQ(json.size(), 1);
+    EXPECT_EQ(
+        json[0]["changes"].toArray(),
+        (QJsonArray{
+            QJsonObject{{"key", "dose_rate_threshold"}, {"old", "3.00E-01"}, {"new", "5.00E-01"}},
+            QJsonObject{{"key", "sound"}, {"old", "on"}, {"new", "off"}}}));
+    EXPECT_EQ(json[0]["details"]["before"]["gps"].toString(), "off");
+    const QJsonObject alarm =
+        Json({"history", "events", "--kind", "alarm", "--json"}).array()[0].toObject();
+    EXPECT_EQ(alarm["details"]["highest"].toDouble(), 0.314);
+    EXPECT_EQ(alarm["details"]["start"].toString(), alarm["time"].toString());
+}
+
 // Each record of an archive CSV (`first` its time's column) by its time, kind, value and place.
 static QSet<QString> RecordKeys(const QString& csv, int first) {
     QSet<QString> keys;

@@ -4,6 +4,7 @@
 #include "history/HistoryModel.h"
 #include "history/HistoryView.h"
 #include "tests/history/HistoryRecords.h"
+#include "tests/history/HistorySettled.h"
 #include "tests/support/MainFormTest.h"
 
 #include "base/Language.h"
@@ -33,14 +34,7 @@ class HistoryWindow : public TMainFormTest {
         LanguageIndex = 0;
     }
     // Until the window has every answer, the events of the main thread going on meanwhile.
-    static bool Settled(const THistoryForm& window) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (HistoryBusy(window)) {
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            QApplication::processEvents(QEventLoop::AllEvents, 20);
-        }
-        return true;
-    }
+    static bool Settled(const THistoryForm& window) { return HistorySettled(window); }
     QTemporaryDir dir;
 };
 
