@@ -3,15 +3,19 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDeadlineTimer>
+#include <QFile>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <cstdio>
 
 #include "alarm/AlarmView.h"
 #include "archive/ArchiveView.h"
 #include "connection/Polling.h"
+#include "documents/ServiceReport.h"
 #include "history/HistoryView.h"
 #include "link/SerialLink.h"
 #include "settings/SettingsRead.h"
@@ -47,6 +51,39 @@ bool Settle(const THistoryForm& window) {
     }
     QApplication::processEvents();
     return !HistoryBusy(window);
+}
+
+// The unit's service report over all time, in the language of the moment, its pages drawn by
+// poppler's pdftoppm as report-<code>-1.png, -2.png ... The PC and operator are fixed so that
+// pictures of two machines compare.
+bool SaveReport(const QString& dir, const QString& code) {
+    TReportData data;
+    TStoreProblem problem;
+    if (!RecordsStore || !GatherReport(*RecordsStore, LinkAddress(), {}, {}, data, problem)) {
+        std::printf("report: %s\n", problem.English.toUtf8().constData());
+        return false;
+    }
+    data.Pc = QStringLiteral("service-pc");
+    data.Operator = QStringLiteral("operator");
+    data.Remark = code == QLatin1String("ru") ? QStringLiteral("Корпус протёрт, пломба цела.")
+                                              : QStringLiteral("Casing cleaned, seal intact.");
+    QTemporaryDir work;
+    const QString pdf = work.filePath(QStringLiteral("report.pdf"));
+    QFile file(pdf);
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(ReportPdfFile(data, ReportPictures(data))) < 0)
+        return false;
+    file.close();
+    QProcess p;
+    p.start(QStringLiteral("pdftoppm"),
+            {"-png", "-r", "90", pdf, dir + QStringLiteral("/report-%1").arg(code)});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        std::printf("report: pdftoppm failed (poppler-utils): %s\n",
+                    p.readAllStandardError().constData());
+        return false;
+    }
+    std::printf("wrote %s/report-%s-*.png\n", dir.toUtf8().constData(), code.toUtf8().constData());
+    return true;
 }
 
 } // namespace
@@ -114,6 +151,7 @@ bool SaveHistory(const QString& dir, TSavePicture save, int64_t& clock) {
             ok &= save(window, dir,
                        QStringLiteral("history-%1-%2-%3").arg(code).arg(page + 1).arg(pages[page]));
         }
+        ok &= SaveReport(dir, code);
     }
     N4Click(*Form1);
     window->close();

@@ -1,5 +1,6 @@
 #include "archive/ArchiveExport.h"
 
+#include "documents/N42Document.h"
 #include "views/Numbers.h"
 
 #include <cstring>
@@ -89,6 +90,7 @@ TExportFormat ExportFormatOfName(const std::string& fileName) {
     if (suffix == "gpx") return TExportFormat::Gpx;
     if (suffix == "geojson") return TExportFormat::GeoJson;
     if (suffix == "kml") return TExportFormat::Kml;
+    if (suffix == N42Suffix) return TExportFormat::N42;
     return TExportFormat::Csv;
 }
 
@@ -104,6 +106,8 @@ std::string ExportFile(TExportFormat format, const std::vector<TExportRecord>& r
         return ArchiveGeoJson(records, withDevice, skipped);
     case TExportFormat::Kml:
         return ArchiveKml(records, withDevice, skipped);
+    case TExportFormat::N42:
+        return N42Records(records, {});
     case TExportFormat::Csv:
         break;
     }

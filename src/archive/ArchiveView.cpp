@@ -231,13 +231,13 @@ std::vector<TMenuEntry> ArchiveMenu(TForm1& form, QWidget* shown) {
     // During a read the copy is half new, half zero; it is only worth a file once complete.
     if (ArchiveLoaded && !ArchiveBusy())
         entries.push_back(
-            {MenuText("Экспорт архива (CSV / JSON / GPX / GeoJSON / KML)…",
-                      "Export archive (CSV / JSON / GPX / GeoJSON / KML)…"),
+            {MenuText("Экспорт архива (CSV / JSON / GPX / GeoJSON / KML / N42)…",
+                      "Export archive (CSV / JSON / GPX / GeoJSON / KML / N42)…"),
              [&form] {
                  const QString path = AskSaveFileName(
                      &form,
                      QStringLiteral("CSV (*.csv);;JSON (*.json);;GPX (*.gpx);;GeoJSON "
-                                    "(*.geojson);;KML (*.kml)"),
+                                    "(*.geojson);;KML (*.kml);;N42 (*.n42)"),
                      QStringLiteral("csv"));
                  if (!path.isEmpty() && ArchiveLoaded && !ArchiveBusy()) ExportArchive(path);
              }});

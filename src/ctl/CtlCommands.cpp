@@ -296,6 +296,8 @@ int TCtl::Run() {
     if (c == QLatin1String("store push")) return StorePush();
     if (c == QLatin1String("store status")) return StoreStatus();
     if (c == QLatin1String("store init")) return StoreInit();
+    if (c == QLatin1String("spectrum")) return Spectrum();
+    if (c == QLatin1String("report")) return Report();
     if (c == QLatin1String("mqtt forget")) return MqttForget();
     return ClockShow();
 }
@@ -308,7 +310,7 @@ void TCtl::OpenStore() {
     const QString& c = Options.Command;
     bool opens = c.startsWith(QLatin1String("history ")) || c == QLatin1String("device label") ||
                  c == QLatin1String("store check") || c == QLatin1String("store status") ||
-                 c == QLatin1String("store init");
+                 c == QLatin1String("store init") || c == QLatin1String("report");
     for (const char* name : storing)
         opens = opens || c == QLatin1String(name);
     if (!opens || StoreOpened) return;

@@ -9,6 +9,10 @@
 #include <QJsonObject>
 #include <cmath>
 
+#include "base/IniFile.h"
+#include "documents/N42Document.h"
+#include "documents/RecordsFingerprint.h"
+#include "documents/ServiceReport.h"
 #include "history/EventText.h"
 #include "history/HistoryModel.h"
 #include "store/StoreSession.h"
@@ -168,6 +172,29 @@ int TCtl::HistoryRecords() {
                            .arg(*path));
         if (!WriteOutput(*path, content)) status = ExitDeviceFailed;
     }
+    if (!Options.N42File.isEmpty()) {
+        // A document describes one instrument.
+        for (const TStoredRecord& r : stored)
+            if (r.Device != stored.front().Device) {
+                PrintError(QStringLiteral("--n42 describes one unit: the records are of %1 and "
+                                          "%2; give --device")
+                               .arg(stored.front().Device, r.Device));
+                return ExitUsage;
+            }
+        TN42Written written;
+        const std::string content = N42Records(
+            ExportRecordsOf(stored),
+            Options.Device ? AddressHex(*Options.Device).toStdString() : std::string(), &written);
+        if (written.NoElement + written.NoDate > 0)
+            PrintError(QStringLiteral("%1 of %2 records left out of %3 (activity and flux have no "
+                                      "element there; %4 with an impossible date or value)")
+                           .arg(written.NoElement + written.NoDate)
+                           .arg(stored.size())
+                           .arg(Options.N42File)
+                           .arg(written.NoDate));
+        if (!WriteOutput(Options.N42File, content)) status = ExitDeviceFailed;
+    }
+    if (Options.Fingerprint) Print(RecordsFingerprint(stored) + QLatin1Char('\n'));
     return status;
 }
 
@@ -296,4 +323,27 @@ int TCtl::StoreInit() {
     Print(QStringLiteral("records store ready: %1\n")
               .arg(ChosenStorePath({Options.NoStore, Options.StoreFile, {}})));
     return ExitOk;
+}
+
+int TCtl::Report() {
+    OpenStore();
+    if (!HaveStore(Options)) return ExitDeviceFailed;
+    TReportData data;
+    TStoreProblem problem;
+    if (!GatherReport(*RecordsStore, *Options.Device, Options.From, Options.To, data, problem))
+        return StoreFailed(problem);
+    data.Remark = Options.Remark;
+    // The program's language, as prog.ini keeps it, unless the command line names one.
+    const int32_t language = IniReadInteger(QStringLiteral("prog.ini"), QStringLiteral("Common"),
+                                            QStringLiteral("Language"), 1);
+    data.English = Options.English.value_or((language & 0xFF) != 0);
+    const TReportPictures pictures = ReportPictures(data);
+    int status = ExitOk;
+    if (!Options.PdfFile.isEmpty() &&
+        !WriteOutput(Options.PdfFile, ReportPdfFile(data, pictures).toStdString()))
+        status = ExitDeviceFailed;
+    if (!Options.HtmlFile.isEmpty() &&
+        !WriteOutput(Options.HtmlFile, ReportHtmlFile(data, pictures).toStdString()))
+        status = ExitDeviceFailed;
+    return status;
 }

@@ -42,13 +42,36 @@ bool Time(const QCommandLineParser& parser, const char* name, std::optional<int6
     return time.has_value();
 }
 
+bool ParseReportOptions(const QCommandLineParser& parser, TCtlOptions& o, QString& error) {
+    QString language;
+    if (!Value(parser, "pdf", o.PdfFile, error) || !Value(parser, "html", o.HtmlFile, error) ||
+        !Value(parser, "remark", o.Remark, error) || !Value(parser, "language", language, error))
+        return false;
+    if (language == QLatin1String("en") || language == QLatin1String("ru"))
+        o.English = language == QLatin1String("en");
+    else if (!language.isEmpty()) {
+        error = QStringLiteral("--language takes ru or en, not '%1'.").arg(language);
+        return false;
+    }
+    if (!o.Device || (o.PdfFile.isEmpty() && o.HtmlFile.isEmpty())) {
+        error = QStringLiteral("report needs --device HEX and --pdf FILE or --html FILE.");
+        return false;
+    }
+    if (o.From && o.To && *o.To <= *o.From) {
+        error = QStringLiteral("report: --to must come after --from.");
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool ParseHistoryOptions(const QCommandLineParser& parser, TCtlOptions& o, QString& error) {
     const bool records = o.Command == QLatin1String("history records");
+    const bool report = o.Command == QLatin1String("report");
     QString device, kind;
     if (!Value(parser, "device", device, error) || !Time(parser, "from", o.From, error) ||
-        !Time(parser, "to", o.To, error) || !Value(parser, "csv", o.CsvFile, error))
+        !Time(parser, "to", o.To, error) || (!report && !Value(parser, "csv", o.CsvFile, error)))
         return false;
     if (!device.isEmpty()) {
         uint8_t a[3];
@@ -59,6 +82,7 @@ bool ParseHistoryOptions(const QCommandLineParser& parser, TCtlOptions& o, QStri
         }
         o.Device = uint32_t(a[0]) << 16 | uint32_t(a[1]) << 8 | a[2];
     }
+    if (report) return ParseReportOptions(parser, o, error);
     if (!records) {
         if (!o.Device || !o.From || !o.To || o.CsvFile.isEmpty()) {
             error = QStringLiteral("history readings needs --device HEX, --from T, --to T and "
@@ -69,8 +93,10 @@ bool ParseHistoryOptions(const QCommandLineParser& parser, TCtlOptions& o, QStri
     }
     if (!Value(parser, "kind", kind, error) || !Value(parser, "json", o.JsonFile, error) ||
         !Value(parser, "gpx", o.GpxFile, error) ||
-        !Value(parser, "geojson", o.GeoJsonFile, error) || !Value(parser, "kml", o.KmlFile, error))
+        !Value(parser, "geojson", o.GeoJsonFile, error) ||
+        !Value(parser, "kml", o.KmlFile, error) || !Value(parser, "n42", o.N42File, error))
         return false;
+    o.Fingerprint = parser.isSet(QStringLiteral("fingerprint"));
     if (!kind.isEmpty()) {
         const QStringList kinds{"dose_rate", "activity", "beta_flux", "alpha_flux"};
         if (!kinds.contains(kind)) {
@@ -80,9 +106,9 @@ bool ParseHistoryOptions(const QCommandLineParser& parser, TCtlOptions& o, QStri
         o.Kind = int(kinds.indexOf(kind));
     }
     if (o.CsvFile.isEmpty() && o.JsonFile.isEmpty() && o.GpxFile.isEmpty() &&
-        o.GeoJsonFile.isEmpty() && o.KmlFile.isEmpty()) {
-        error = QStringLiteral("history records needs --csv, --json, --gpx, --geojson or --kml "
-                               "FILE (- for standard output).");
+        o.GeoJsonFile.isEmpty() && o.KmlFile.isEmpty() && o.N42File.isEmpty() && !o.Fingerprint) {
+        error = QStringLiteral("history records needs --csv, --json, --gpx, --geojson, --kml or "
+                               "--n42 FILE (- for standard output), or --fingerprint.");
         return false;
     }
     return true;

@@ -54,6 +54,7 @@ const TCommand Commands[] = {
     {"history devices", 0, 0}, {"history records", 0, 0}, {"history readings", 0, 0},
     {"history events", 0, 0},  {"device label", 2, 2},    {"store check", 0, 0},
     {"store push", 0, 0},      {"store status", 0, 0},    {"store init", 0, 0},
+    {"spectrum", 0, 0},        {"report", 0, 0},
     {"mqtt forget", 1, 1},
 };
 
@@ -78,10 +79,30 @@ void DefineCommandOptions(const QString& command, QCommandLineParser& parser) {
             parser.addOption(Option("gpx", "Write GPX to FILE.", "FILE"));
             parser.addOption(Option("geojson", "Write GeoJSON to FILE.", "FILE"));
             parser.addOption(Option("kml", "Write KML to FILE.", "FILE"));
+            parser.addOption(Option("n42",
+                                    "Write the dose-rate records of one unit as N42 XML "
+                                    "to FILE.",
+                                    "FILE"));
+            parser.addOption(Option("fingerprint", "Print the SHA-256 of the records in the "
+                                                   "order of the device's reads."));
         }
     } else if (command == QLatin1String("watch")) {
         parser.addOption(Option("count", "Stop after N lines.", "N"));
         parser.addOption(Option("header", "Begin with a CSV header row."));
+    } else if (command == QLatin1String("spectrum")) {
+        parser.addOption(Option("n42", "Write the spectrum as N42 XML to FILE.", "FILE"));
+        parser.addOption(Option("count", "Sum the spectrum over N readings (default 1).", "N"));
+    } else if (command == QLatin1String("report")) {
+        parser.addOption(Option("device", "The unit at this console address.", "HEX"));
+        parser.addOption(Option("from", "The period from this time on.", "T"));
+        parser.addOption(Option("to", "The period before this time.", "T"));
+        parser.addOption(Option("pdf", "Write the report as PDF to FILE.", "FILE"));
+        parser.addOption(Option("html", "Write the report as HTML to FILE.", "FILE"));
+        parser.addOption(Option("remark", "The operator's remark printed in the report.", "TEXT"));
+        parser.addOption(Option("language",
+                                "ru or en (default: the program's language in "
+                                "prog.ini, else en).",
+                                "L"));
     } else if (command == QLatin1String("ports"))
         parser.addOption(Option("present", "Only the ports whose device exists."));
     else if (command == QLatin1String("archive read")) {
@@ -271,6 +292,23 @@ bool ParseCtlOptions(const QStringList& arguments, TCtlOptions& options, QString
                                    "--txt.");
             return false;
         }
+    } else if (o.Command == QLatin1String("spectrum")) {
+        if (!SingleValue(second, "n42", o.N42File, error) ||
+            !SingleValue(second, "count", count, error))
+            return false;
+        o.Count = 1;
+        if (!count.isEmpty()) {
+            bool ok = false;
+            o.Count = count.toInt(&ok);
+            if (!ok || o.Count < 1) {
+                error = QStringLiteral("--count: '%1' is not a number of readings.").arg(count);
+                return false;
+            }
+        }
+        if (o.N42File.isEmpty()) {
+            error = QStringLiteral("spectrum needs --n42 FILE (- for standard output).");
+            return false;
+        }
     } else if (o.Command == QLatin1String("archive erase")) {
         o.Yes = second.isSet(QStringLiteral("yes"));
         o.Force = second.isSet(QStringLiteral("force"));
@@ -279,7 +317,8 @@ bool ParseCtlOptions(const QStringList& arguments, TCtlOptions& options, QString
             return false;
         }
     } else if (o.Command == QLatin1String("history records") ||
-               o.Command == QLatin1String("history readings")) {
+               o.Command == QLatin1String("history readings") ||
+               o.Command == QLatin1String("report")) {
         if (!ParseHistoryOptions(second, o, error)) return false;
     } else if (o.Command == QLatin1String("status") || o.Command == QLatin1String("settings get") ||
                o.Command.startsWith(QLatin1String("history "))) {
@@ -336,10 +375,14 @@ QString CtlUsage() {
         "  clock show                 device time of day minus the PC's, in seconds\n"
         "  history devices [--json]   every device in the records store\n"
         "  history records [--device HEX] [--from T] [--to T] [--kind K]\n"
-        "                  (--csv F | --json F | --gpx F | --geojson F | --kml F)\n"
+        "                  (--csv F | --json F | --gpx F | --geojson F | --kml F |\n"
+        "                   --n42 F) [--fingerprint]\n"
         "  history readings --device HEX --from T --to T --csv F\n"
         "  history events [--kind K] [--json]  alarms, settings, addresses, clock, dose\n"
         "                             resets, erases: CSV with a sentence each, or JSON\n"
+        "  spectrum --n42 F [--count N]  the gamma spectrum, once or summed over N readings\n"
+        "  report --device HEX [--from T] [--to T] (--pdf F | --html F) [--remark TEXT]\n"
+        "                             the service report of one unit over a period\n"
         "  device label HEX TEXT      name the device at a console address\n"
         "  store check                integrity check and row counts of the records store\n"
         "  store push [--share URL]   send the shared server what it lacks of the store\n"

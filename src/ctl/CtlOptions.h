@@ -32,6 +32,10 @@ struct TCtlOptions {
     std::optional<int> Kind;
     QString GeoJsonFile, KmlFile;
     QString EventKind; // history events --kind: one of EventKinds(), empty for all
+    // documents: history records --n42/--fingerprint, spectrum --n42, report --pdf/--html
+    QString N42File, PdfFile, HtmlFile, Remark;
+    bool Fingerprint = false;
+    std::optional<bool> English; // report --language; none: prog.ini's language
 };
 
 // `arguments` as the process got them, program name first. False with a one-line reason for a

@@ -61,6 +61,9 @@ class TCtl {
     int StorePush();
     int StoreStatus();
     int StoreInit();
+    // The spectrum as an N42 file (CtlDocuments.cpp); the service report (CtlHistory.cpp).
+    int Spectrum();
+    int Report();
     int MqttForget(); // CtlMqtt.cpp
     // Opens the records store for a command that keeps or reads records, once.
     void OpenStore();

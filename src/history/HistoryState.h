@@ -43,6 +43,10 @@ class THistoryState : public QObject {
 
 THistoryState* StateOf(const THistoryForm& form);
 
+// HistoryReport.cpp: the chosen unit's service report over the period, to a file the operator
+// names, with the remark typed.
+void MakeReport(THistoryState& state);
+
 // HistoryTables.cpp: the four tables from the state, in the operator's language.
 void FillDevices(THistoryState& state);
 void FillRecords(THistoryState& state);

@@ -183,7 +183,8 @@ void Preset(THistoryState& s, TPeriodPreset preset) {
 void ExportShown(THistoryState& s) {
     const QString path = AskSaveFileName(
         &s.Form,
-        QStringLiteral("CSV (*.csv);;JSON (*.json);;GPX (*.gpx);;GeoJSON (*.geojson);;KML (*.kml)"),
+        QStringLiteral("CSV (*.csv);;JSON (*.json);;GPX (*.gpx);;GeoJSON (*.geojson);;KML (*.kml);;"
+                       "N42 (*.n42)"),
         QStringLiteral("csv"));
     if (path.isEmpty()) return;
     int skipped = 0;
@@ -267,6 +268,7 @@ THistoryForm* MakeWindow(TForm1& form, const QString& storePath) {
         FillEvents(*s);
     });
     QObject::connect(f->ExportButton, &QPushButton::clicked, s, [s] { ExportShown(*s); });
+    QObject::connect(f->ReportButton, &QPushButton::clicked, s, [s] { MakeReport(*s); });
     SetContextMenu(f->RecordsView, [s] {
         return std::vector<TMenuEntry>{{Tr("Экспорт…", "Export…"), [s] { ExportShown(*s); }}};
     });

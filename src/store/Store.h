@@ -108,6 +108,13 @@ struct TStoredEvent {
     TServiceEvent Event;
 };
 
+// One archive read as stored: the service report lists them.
+struct TStoredRead {
+    int64_t PcTime = 0;
+    int SlotsRead = 0, DamagedSlots = 0, New = 0, Held = 0;
+    bool Complete = false, Trusted = true;
+};
+
 struct TRecordFilter {
     std::optional<uint32_t> Address;
     std::optional<int64_t> From, To; // UTC seconds, record time
@@ -151,6 +158,12 @@ class TRecordsStore {
     virtual bool DoseRates(uint32_t address, int64_t from, int64_t to, std::vector<TRatePoint>& out,
                            TStoreProblem& problem) = 0;
     virtual bool Events(std::vector<TStoredEvent>& out, TStoreProblem& problem) = 0;
+    // The device's archive reads in [from, to) of PC time, oldest first.
+    virtual bool ArchiveReads(uint32_t address, int64_t from, int64_t to,
+                              std::vector<TStoredRead>& out, TStoreProblem& problem) = 0;
+    // The last battery reading of each module (detection unit first) stored before `before`.
+    virtual bool LastBatteries(uint32_t address, int64_t before, std::vector<TBatteryRow>& out,
+                               TStoreProblem& problem) = 0;
     // The integrity check's verdict (empty when sound) and the row count of every table.
     virtual bool Check(QStringList& damage, std::vector<std::pair<QString, int64_t>>& counts,
                        TStoreProblem& problem) = 0;

@@ -81,6 +81,10 @@ class TSqlStore : public TRecordsStore {
     bool DoseRates(uint32_t address, int64_t from, int64_t to, std::vector<TRatePoint>& out,
                    TStoreProblem& problem) override;
     bool Events(std::vector<TStoredEvent>& out, TStoreProblem& problem) override;
+    bool ArchiveReads(uint32_t address, int64_t from, int64_t to, std::vector<TStoredRead>& out,
+                      TStoreProblem& problem) override;
+    bool LastBatteries(uint32_t address, int64_t before, std::vector<TBatteryRow>& out,
+                       TStoreProblem& problem) override;
     bool Check(QStringList& damage, std::vector<std::pair<QString, int64_t>>& counts,
                TStoreProblem& problem) override;
     bool Unpushed(std::vector<std::pair<QString, int64_t>>& rows, TStoreProblem& problem) override;

@@ -81,12 +81,14 @@ THistoryForm::THistoryForm(QWidget* parent) : QWidget(parent, Qt::Window) {
     for (int i = 0; i < 5; ++i)
         KindBox->addItem(QString());
     ExportButton = Named(new QPushButton(this), "ExportButton");
+    ReportButton = Named(new QPushButton(this), "ReportButton");
     for (QWidget* w : std::initializer_list<QWidget*>{DeviceLabel, DeviceBox, FromLabel, FromDate,
                                                       ToLabel, ToDate, TodayButton, WeekButton,
                                                       MonthButton, AllButton, KindLabel, KindBox})
         top->addWidget(w);
     top->addStretch(1);
     top->addWidget(ExportButton);
+    top->addWidget(ReportButton);
 
     Tabs = Named(new QTabWidget(this), "Tabs");
     auto page = [this](const char* name) {
@@ -193,10 +195,15 @@ void THistoryForm::Retranslate() {
     for (int i = 0; i < 5; ++i)
         KindBox->setItemText(i, MenuText(kinds[i][0], kinds[i][1]));
     ExportButton->setText(MenuText("Экспорт…", "Export…"));
-    ExportButton->setToolTip(MenuText("Записи периода: CSV, JSON, GPX, GeoJSON или KML по "
-                                      "расширению имени файла",
-                                      "The period's records: CSV, JSON, GPX, GeoJSON or KML by "
-                                      "the file name's extension"));
+    ReportButton->setText(MenuText("Отчёт…", "Report…"));
+    ReportButton->setToolTip(MenuText("Сервисный отчёт о выбранном приборе за период: PDF или HTML",
+                                      "The chosen unit's service report over the period: PDF or "
+                                      "HTML"));
+    ExportButton->setToolTip(
+        MenuText("Записи периода: CSV, JSON, GPX, GeoJSON, KML или N42 по "
+                 "расширению имени файла",
+                 "The period's records: CSV, JSON, GPX, GeoJSON, KML or N42 by "
+                 "the file name's extension"));
     const char* const tabs[5][2] = {{"Приборы", "Devices"},
                                     {"Записи", "Records"},
                                     {"Показания", "Readings"},

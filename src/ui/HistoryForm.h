@@ -26,6 +26,7 @@ class THistoryForm : public QWidget {
     QPushButton *TodayButton, *WeekButton, *MonthButton, *AllButton;
     QComboBox* KindBox; // every kind, then the four kinds in their order
     QPushButton* ExportButton;
+    QPushButton* ReportButton; // the chosen unit's service report over the period
 
     QTabWidget* Tabs;
     QWidget *DevicesPage, *RecordsPage, *ReadingsPage, *MapPage, *EventsPage;

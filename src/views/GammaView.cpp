@@ -3,21 +3,45 @@
 #include <cmath>
 #include <qcustomplot.h>
 
+#include "base/Clock.h"
+#include "documents/N42Document.h"
+#include "link/Address.h"
+#include "link/Link.h"
 #include "ui/Forms.h"
 #include "views/LiveFormat.h"
 
 int32_t SpectrumSums[SpectrumChannels] = {};
 
-// Written with a comma whatever the locale: they are fixed captions, not numbers.
-static const char* const EnergyTexts[SpectrumChannels] = {
-    "0,07", "0,12", "0,18", "0,27", "0,38", "0,51", "0,66",
-    "0,86", "1,15", "1,44", "1,76", "2,16", "2,61", "3,00",
-};
+namespace {
+
+// What the N42 file of the spectrum says beside the counts: when the latest reading came and
+// since when, over how many readings, the sums grow.
+int64_t LatestAt = 0, SumsFrom = 0;
+int SumReadings = 0;
+uint32_t LatestCounts[SpectrumChannels] = {};
+
+void SaveSpectrumN42(TForm1& form) {
+    const QString path =
+        AskSaveFileName(&form, QStringLiteral("N42 (*.n42)"), QString::fromLatin1(N42Suffix));
+    if (path.isEmpty()) return;
+    TN42Spectrum latest, integral;
+    latest.From = latest.To = integral.To = LatestAt;
+    integral.From = SumsFrom;
+    integral.Readings = SumReadings;
+    for (int i = 0; i < SpectrumChannels; ++i) {
+        latest.Counts[size_t(i)] = LatestCounts[i];
+        integral.Counts[size_t(i)] = static_cast<uint32_t>(SpectrumSums[i]);
+    }
+    WriteFileTelling(path, N42Spectra(FormatAddressText(Link.DeviceAddress), &latest,
+                                      SumReadings > 0 ? &integral : nullptr));
+}
+
+} // namespace
 
 void InitSpectrumTable(TForm1& form) {
     for (int i = 1; i <= SpectrumChannels; ++i) {
         form.StringGrid1->SetCell(0, i, QString::number(i));
-        form.StringGrid1->SetCell(1, i, QString::fromLatin1(EnergyTexts[i - 1]));
+        form.StringGrid1->SetCell(1, i, QString::fromLatin1(SpectrumEnergyText(i)));
     }
 }
 
@@ -38,6 +62,7 @@ void ShowSpectrum(TForm1& form) {
     QVector<double> keys, heights;
     for (int i = 1; i <= SpectrumChannels; ++i) {
         const uint32_t c = SpectrumData.Counts[i - 1];
+        LatestCounts[i - 1] = c;
         form.StringGrid1->SetCell(2, i, QString::number(c));
         int32_t& sum = SpectrumSums[i - 1];
         sum = static_cast<int32_t>(static_cast<uint32_t>(sum) + c);
@@ -49,6 +74,8 @@ void ShowSpectrum(TForm1& form) {
         if (height > highest) highest = height;
         total += c;
     }
+    LatestAt = NowSeconds();
+    if (SumReadings++ == 0) SumsFrom = LatestAt;
     bars->setData(keys, heights, true);
     bars->setPen(QPen(QColor(128, 128, 128)));
     bars->setBrush(QColor(128, 128, 128));
@@ -69,6 +96,7 @@ void ShowSpectrum(TForm1& form) {
 void Button7Click(TForm1&) {
     for (int32_t& sum : SpectrumSums)
         sum = 0;
+    SumReadings = 0;
 }
 
 void CheckBox2Click(TForm1& form) {
@@ -76,7 +104,12 @@ void CheckBox2Click(TForm1& form) {
 }
 
 std::vector<TMenuEntry> Chart2Menu(TForm1& form) {
-    return {{SavePngText(), [&form] { SaveWidgetPng(form.Chart2); }}};
+    std::vector<TMenuEntry> entries{{SavePngText(), [&form] { SaveWidgetPng(form.Chart2); }}};
+    // Only once a reading came: before it there is no spectrum to describe.
+    if (LatestAt > 0)
+        entries.push_back({MenuText("Сохранить спектр (N42)…", "Save spectrum (N42)…"),
+                           [&form] { SaveSpectrumN42(form); }});
+    return entries;
 }
 
 QString SpectrumTip(TForm1& form, const QPoint& pos) {
@@ -93,5 +126,5 @@ QString SpectrumTip(TForm1& form, const QPoint& pos) {
     return MenuText("Канал: %1\nЭнергия, МэВ: %2\nИмпульсы: %3",
                     "Channel: %1\nEnergy, MeV: %2\nCounts: %3")
         .arg(channel)
-        .arg(QString::fromLatin1(EnergyTexts[channel - 1]), counts);
+        .arg(QString::fromLatin1(SpectrumEnergyText(channel)), counts);
 }

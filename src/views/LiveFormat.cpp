@@ -1,6 +1,7 @@
 #include "views/LiveFormat.h"
 
 #include <cmath>
+#include <iterator>
 
 #include "base/Clock.h"
 #include "views/Numbers.h"
@@ -107,4 +108,12 @@ double ChartTime(int64_t secondsSince1970) {
 
 double ChartKey(double chartTime) {
     return (chartTime - 25569.0) * 86400.0;
+}
+
+const char* SpectrumEnergyText(int channel) {
+    static const char* const texts[] = {
+        "0,07", "0,12", "0,18", "0,27", "0,38", "0,51", "0,66",
+        "0,86", "1,15", "1,44", "1,76", "2,16", "2,61", "3,00",
+    };
+    return channel >= 1 && channel <= int(std::size(texts)) ? texts[channel - 1] : "";
 }

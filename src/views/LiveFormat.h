@@ -41,6 +41,9 @@ TMemoryFill MemoryFill(uint32_t records, bool memoryFull);
 double DoseAxisMax(float chartMax);
 // Left-axis maximum of the spectrum: M + M div 7.
 int64_t SpectrumAxisMax(int32_t m);
+// The energy of spectrum channel 1..14 as the table shows it, with a comma whatever the locale
+// ("0,07" MeV): a fixed caption, not a number. The documents take the energies from it.
+const char* SpectrumEnergyText(int channel);
 
 // The chart's date-time of a moment: the local time the PC clock and the archive table show,
 // summer time as the moment's own date has it, as days since 1899-12-30, to whole seconds.

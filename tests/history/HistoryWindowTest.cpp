@@ -8,6 +8,7 @@
 #include "tests/support/MainFormTest.h"
 
 #include "base/Language.h"
+#include "documents/RecordsFingerprint.h"
 #include "store/StoreSession.h"
 #include "ui/ContextMenu.h"
 #include "ui/HistoryForm.h"
@@ -16,13 +17,20 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QFile>
+#include <QInputDialog>
 #include <QPushButton>
+#include <QTimer>
 #include <QTabWidget>
 #include <chrono>
 
 namespace {
 
 constexpr uint32_t A = 0x03C8FD;
+
+QString ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
 
 class HistoryWindow : public TMainFormTest {
   protected:
@@ -79,6 +87,22 @@ TEST_F(HistoryWindow, OpensFromTheMenuFollowsTheLanguageAndExportsWhatItShows) {
     int skipped = 0;
     EXPECT_EQ(written.readAll().toStdString(),
               ExportStoredRecords(TExportFormat::GeoJson, all, skipped));
+
+    // "Report…": the remark typed, the unit's report over the period shown as HTML.
+    const QString report = dir.filePath("report.html");
+    SetSaveNameAsker([&report](QWidget*, const QString&, const QString&) { return report; });
+    QTimer::singleShot(0, [] {
+        auto* d = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        if (!d) return;
+        d->setTextValue(QStringLiteral("Seal intact"));
+        d->accept();
+    });
+    window->ReportButton->click();
+    ASSERT_TRUE(Settled(*window));
+    const QString html = ReadAll(report);
+    for (const QString& text : {QStringLiteral("Service report: unit 03C8FD"),
+                                QStringLiteral("Seal intact"), RecordsFingerprint(all)})
+        EXPECT_TRUE(html.contains(text)) << text.toStdString();
 }
 
 TEST_F(HistoryWindow, WithoutAStoreTheMenuEntrySaysWhy) {

@@ -15,6 +15,7 @@
 #include "archive/ArchiveView.h"
 #include "ui/ContextMenu.h"
 #include "ui/Widgets.h"
+#include "views/GammaView.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ class ContextMenus : public FormTest {
 
 const QString RuPng = QStringLiteral("Сохранить как PNG…"), EnPng = QStringLiteral("Save as PNG…");
 const QString RuCsv = QStringLiteral("Сохранить как CSV…"), EnCsv = QStringLiteral("Save as CSV…");
-const QString RuExport = QStringLiteral("Экспорт архива (CSV / JSON / GPX / GeoJSON / KML)…");
-const QString EnExport = QStringLiteral("Export archive (CSV / JSON / GPX / GeoJSON / KML)…");
+const QString RuExport = QStringLiteral("Экспорт архива (CSV / JSON / GPX / GeoJSON / KML / N42)…");
+const QString EnExport = QStringLiteral("Export archive (CSV / JSON / GPX / GeoJSON / KML / N42)…");
 
 TEST_F(ContextMenus, TextsFollowTheLanguageAndTheArchiveState) {
     struct Case {
@@ -143,6 +144,26 @@ TEST_F(ContextMenus, CancelWritesNothingAndAFailureIsTold) {
     EXPECT_TRUE(messages[0].startsWith(QStringLiteral("Файл не записан: ") + answer))
         << messages[0].toStdString();
     EXPECT_TRUE(QDir(dir.path()).isEmpty());
+}
+
+TEST_F(ContextMenus, TheSpectrumIsSavedAsN42OnceAReadingCame) {
+    for (int i = 0; i < SpectrumChannels; ++i)
+        SpectrumData.Counts[i] = uint32_t(10 + i);
+    ShowSpectrum(*form);
+    ShowSpectrum(*form);
+    const std::vector<TMenuEntry> menu = Chart2Menu(*form);
+    ASSERT_EQ(menu.size(), 2u);
+    answer = Path("spectrum.n42");
+    menu[1].Run();
+    EXPECT_EQ(filters.value(0), QStringLiteral("N42 (*.n42)"));
+    QFile file(answer);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString xml = QString::fromUtf8(file.readAll());
+    // The latest reading, and the sums of both.
+    EXPECT_TRUE(xml.contains("<ChannelData>10 11 12 13 14 15 16 17 18 19 20 21 22 23</ChannelData>"))
+        << xml.toStdString();
+    EXPECT_TRUE(xml.contains("<ChannelData>20 22 24 26 28 30 32 34 36 38 40 42 44 46</ChannelData>"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
 }
 
 } // namespace
