@@ -1,4 +1,5 @@
 #include "app/ProgramOptions.h"
+#include "publish/MqttAddress.h"
 
 #include "store/StoreSession.h"
 
@@ -61,6 +62,11 @@ void DefineOptions(QCommandLineParser& parser) {
     parser.addOption(QCommandLineOption(QStringLiteral("no-store"),
                                         QStringLiteral("Keep no records of this run in the "
                                                        "records store.")));
+    parser.addOption(QCommandLineOption(
+        QStringLiteral("mqtt"), QString::fromLatin1(MqttOptionHelp()), QStringLiteral("URL")));
+    parser.addOption(QCommandLineOption(QStringLiteral("mqtt-password-file"),
+                                        QString::fromLatin1(MqttPasswordOptionHelp()),
+                                        QStringLiteral("FILE")));
     auto hidden = [&](const char* name, bool value) {
         QCommandLineOption o(QString::fromLatin1(name), QString(),
                              value ? QStringLiteral("value") : QString());
@@ -137,6 +143,20 @@ bool ParseProgramOptions(const QStringList& arguments, TProgramOptions& options,
                                       .arg(MaskedAddress(o.Store.Share));
             return false;
         }
+    }
+    for (const auto& [name, value] : {std::pair("mqtt", &o.Mqtt.Url),
+                                      std::pair("mqtt-password-file", &o.Mqtt.PasswordFile)})
+        if (parser.isSet(QLatin1String(name))) {
+            *value = parser.values(QLatin1String(name)).last();
+            if (value->isEmpty()) {
+                error = QStringLiteral("--%1 needs a value.").arg(QLatin1String(name));
+                return false;
+            }
+        }
+    TMqttTarget target;
+    if (!o.Mqtt.Url.isEmpty() && !ParseMqttAddress(o.Mqtt.Url, target, error)) {
+        error = QStringLiteral("--mqtt: ") + error;
+        return false;
     }
     options = o;
     return true;

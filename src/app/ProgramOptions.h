@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "publish/PublishSession.h"
 #include "store/StoreSession.h"
 
 struct TProgramOptions {
@@ -18,6 +19,7 @@ struct TProgramOptions {
     bool Verbose = false;
     bool DataFolder = false; // --data-folder: work in $XDG_DATA_HOME/halvex, not where started
     TStoreChoice Store;      // --store FILE, --no-store
+    TMqttChoice Mqtt;        // --mqtt URL, --mqtt-password-file FILE
 };
 
 // `arguments` as the process got them, program name first. Qt's own options (-platform, -style

@@ -11,6 +11,7 @@
 #include "connection/PortState.h"
 #include "history/HistoryView.h"
 #include "link/ObjectRequests.h"
+#include "publish/PublishSession.h"
 #include "settings/SettingsWiring.h"
 #include "store/StoreSession.h"
 #include "ui/Forms.h"
@@ -60,6 +61,15 @@ void WireMainWindow(TForm1& form) {
                               ? QStringLiteral("pushing to the shared records store works again")
                               : problem.English);
             if (form) ShowShareProblem(*form, problem);
+        });
+    });
+
+    SetPublishSink([form = QPointer<TForm1>(&form)](const TStoreProblem& problem) {
+        QMetaObject::invokeMethod(qApp, [form, problem] {
+            if (ShareNote)
+                ShareNote(problem.Empty() ? QStringLiteral("publishing to MQTT works again")
+                                          : problem.English);
+            if (form) ShowPublishProblem(*form, problem);
         });
     });
 

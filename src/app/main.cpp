@@ -14,6 +14,7 @@
 #include "connection/Startup.h"
 #include "link/SerialLink.h"
 #include "link/WireLog.h"
+#include "publish/PublishSession.h"
 #include "store/StoreSession.h"
 #include "ui/Forms.h"
 #include "ui/LanguageSwitch.h"
@@ -148,6 +149,9 @@ int main(int argc, char** argv) {
     // An administrator's mistake, not the operator's: standard error, not a message box.
     if (!shareNote.isEmpty())
         std::fprintf(stderr, "halvex: %s\n", shareNote.toLocal8Bit().constData());
+    QString mqttProblem;
+    if (!OpenRunPublisher(WithIniMqtt(options.Mqtt, LanguageFilePath()), mqttProblem))
+        std::fprintf(stderr, "halvex: MQTT: %s\n", mqttProblem.toLocal8Bit().constData());
     // SIGINT, SIGTERM and SIGHUP close the main window as the operator would, so that prog.ini is
     // written and the port released. Nobody is at the screen to answer a message box then:
     // problems go to standard error.
@@ -168,6 +172,9 @@ int main(int argc, char** argv) {
     } catch (...) {
         THalvexApplication::Report(QString());
     }
+    // Archive records the broker has not taken wait in the store for the next run.
+    CloseRunPublisher(2000);
+    SetPublishSink({});
     // What is not pushed yet goes with the next run: closing never waits for the server.
     CloseRunStore(false);
     SetShareSink({});

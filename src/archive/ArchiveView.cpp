@@ -9,6 +9,7 @@
 #include "base/Language.h"
 #include "link/Catalogue.h"
 #include "link/ObjectRequests.h"
+#include "publish/PublishSession.h"
 #include "store/StoreSession.h"
 #include "ui/ChartExplorer.h"
 #include "ui/Connect.h"
@@ -97,6 +98,7 @@ static bool ReadArchiveInWindow(TForm1& form) {
         }
         // archive.txt has its lines already: whatever the store meets, they are not lost.
         kept = StoreArchiveCopy(result, deviceRecords).has_value() || !RecordsStore;
+        if (result.Completed && result.Trusted) PublishArchive();
         UpdatePageControls(form);
         closing = guard.ClosePending;
     }

@@ -4,6 +4,7 @@
 #include "connection/ClockSync.h"
 #include "link/Catalogue.h"
 #include "link/ObjectRequests.h"
+#include "publish/PublishSession.h"
 #include "store/StoreSession.h"
 
 static bool ReadStepObject(const TPollStep& step, uint8_t index) {
@@ -17,6 +18,7 @@ void PollBatteriesStep(const TPollStep& step) {
         if (ReadStepObject(step, index)) {
             if (step.BatteryRead) step.BatteryRead(index);
             StoreBattery(index);
+            PublishBattery(index);
         }
 }
 
@@ -35,6 +37,7 @@ void PollMeasurementStep(const TPollStep& step) {
         if (m.Status & StatusNewMeasurement) {
             if (step.NewMeasurement) step.NewMeasurement();
             StoreMeasurement();
+            PublishMeasurement();
         }
     }
     PollBatteriesStep(step);

@@ -11,6 +11,7 @@ enum class TPortState { InUse, Lost, Reopened };
 TPortState State = TPortState::InUse;
 bool AttemptMade = false;
 int64_t LastAttemptMs = 0;
+std::function<void(bool)> LostListener;
 
 bool PortDead() {
     return Link.PortHandle == nullptr || Link.PortHandle->HungUp();
@@ -22,6 +23,7 @@ void MarkLost() {
     // Whatever answers next may have been erased and refilled elsewhere meanwhile.
     ForgetEraseClearance();
     State = TPortState::Lost;
+    if (LostListener) LostListener(true);
 }
 
 } // namespace
@@ -66,4 +68,8 @@ void ForgetPortState() {
     State = TPortState::InUse;
     AttemptMade = false;
     LastAttemptMs = 0;
+}
+
+void SetPortLostListener(std::function<void(bool lost)> listener) {
+    LostListener = std::move(listener);
 }

@@ -3,6 +3,7 @@
 // opened again at most once every ReopenIntervalMs, and counts as back once the device answers
 // on it. Shared by the polling cycle of the window and halvexctl's watch.
 #include <cstdint>
+#include <functional>
 
 constexpr int64_t ReopenIntervalMs = 2000;
 
@@ -20,3 +21,6 @@ void MarkPortInUse();
 bool PortBeingReopened();
 // A fresh run (tests): no port lost.
 void ForgetPortState();
+// Told each time the port in use is found lost (true), for those who publish the device's
+// availability; empty to stop.
+void SetPortLostListener(std::function<void(bool lost)> listener);

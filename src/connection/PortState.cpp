@@ -8,14 +8,16 @@
 namespace {
 
 QString PortTooltip;        // what the tooltip says of the port
-TStoreProblem ShareProblem; // pushing to the shared store, while it fails
+TStoreProblem ShareProblem;   // pushing to the shared store, while it fails
+TStoreProblem PublishProblem; // publishing to the MQTT broker, while it fails
 
 void SetTooltip(TForm1& form, const QString& port) {
     PortTooltip = port;
     QString text = port;
-    if (!ShareProblem.Empty())
-        text += (text.isEmpty() ? QString() : QStringLiteral("\n")) +
-                ShareProblem.Text(LanguageIndex == 1);
+    for (const TStoreProblem* problem : {&ShareProblem, &PublishProblem})
+        if (!problem->Empty())
+            text += (text.isEmpty() ? QString() : QStringLiteral("\n")) +
+                    problem->Text(LanguageIndex == 1);
     form.StatusBar1->Panel(3)->setToolTip(text);
 }
 
@@ -58,6 +60,11 @@ void ShowSearchProblems(TForm1& form, const QString& reasons) {
 
 void ShowShareProblem(TForm1& form, const TStoreProblem& problem) {
     ShareProblem = problem;
+    SetTooltip(form, PortTooltip);
+}
+
+void ShowPublishProblem(TForm1& form, const TStoreProblem& problem) {
+    PublishProblem = problem;
     SetTooltip(form, PortTooltip);
 }
 

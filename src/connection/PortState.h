@@ -19,6 +19,8 @@ void ShowSearchProblems(TForm1& form, const QString& reasons);
 // Pushing to the shared records store fails (a problem) or works again (an empty one): said in
 // the tooltip, under what it says of the port, until it works again.
 void ShowShareProblem(TForm1& form, const TStoreProblem& problem);
+// The same for publishing to the MQTT broker.
+void ShowPublishProblem(TForm1& form, const TStoreProblem& problem);
 
 // Called by every polling tick before its requests and after each exchange: the port kept as
 // PortKeeper does it, and panel 3 showing a lost port as "COM" n "?" until it is back.

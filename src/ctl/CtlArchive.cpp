@@ -15,6 +15,7 @@
 #include "archive/ArchiveTransfer.h"
 #include "base/WholeFile.h"
 #include "link/Catalogue.h"
+#include "publish/PublishSession.h"
 #include "store/StoreSession.h"
 
 namespace {
@@ -74,6 +75,7 @@ int TCtl::ArchiveRead() {
     PageCount = ScanArchive(1, Options.Txt ? lines.Action() : TSlotAction(), {}).PageCount;
     // Kept in the records store whether trusted or not: the read says which.
     StoreArchiveCopy(result, DeviceRecordsBefore);
+    if (result.Trusted) PublishArchive();
     int status = ExitOk;
     if (auto text = lines.LostText()) {
         PrintError(*text);

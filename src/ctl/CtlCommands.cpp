@@ -23,6 +23,7 @@
 #include "link/Frame.h"
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
+#include "publish/PublishSession.h"
 #include "settings/AddressChange.h"
 #include "settings/SettingsValues.h"
 #include "store/StoreSession.h"
@@ -314,6 +315,7 @@ int TCtl::Run() {
     if (c == QLatin1String("store init")) return StoreInit();
     if (c == QLatin1String("spectrum")) return Spectrum();
     if (c == QLatin1String("report")) return Report();
+    if (c == QLatin1String("mqtt forget")) return MqttForget();
     return ClockShow();
 }
 
@@ -337,11 +339,22 @@ void TCtl::OpenStore() {
                              : p.English);
     });
     OpenRunStore({Options.NoStore, Options.StoreFile, Options.ShareUrl});
+    if (c == QLatin1String("watch") || c == QLatin1String("archive read")) {
+        SetPublishSink([](const TStoreProblem& p) {
+            PrintError(p.Empty() ? QStringLiteral("publishing to MQTT works again") : p.English);
+        });
+        QString error;
+        if (!OpenRunPublisher({Options.MqttUrl, Options.MqttPasswordFile}, error))
+            PrintError(QStringLiteral("MQTT: ") + error);
+    }
 }
 
 int RunCtlCommand(const TCtlOptions& options) {
     TCtl ctl(options);
     const int status = ctl.Run();
+    // Archive records the broker has not taken by then wait in the store for the next run.
+    CloseRunPublisher(5000);
+    SetPublishSink({});
     CloseRunStore();
     SetStoreProblemSink({});
     SetShareSink({});

@@ -8,6 +8,8 @@
 #include "ctl/CtlHistoryOptions.h"
 #include "history/EventText.h"
 #include "link/Address.h"
+#include "publish/MqttAddress.h"
+#include "publish/PublishSession.h"
 #include "store/StoreSession.h"
 
 namespace {
@@ -35,6 +37,8 @@ void DefineGlobalOptions(QCommandLineParser& parser) {
     parser.addOption(Option("store", StoreOptionHelp(), "FILE"));
     parser.addOption(Option("share", ShareOptionHelp(), "URL"));
     parser.addOption(Option("no-store", "Keep no records of this run in the records store."));
+    parser.addOption(Option("mqtt", MqttOptionHelp(), "URL"));
+    parser.addOption(Option("mqtt-password-file", MqttPasswordOptionHelp(), "FILE"));
 }
 
 struct TCommand {
@@ -51,6 +55,7 @@ const TCommand Commands[] = {
     {"history events", 0, 0},  {"device label", 2, 2},    {"store check", 0, 0},
     {"store push", 0, 0},      {"store status", 0, 0},    {"store init", 0, 0},
     {"spectrum", 0, 0},        {"report", 0, 0},
+    {"mqtt forget", 1, 1},
 };
 
 // The options of one command, besides the global ones.
@@ -246,6 +251,14 @@ bool ParseCtlOptions(const QStringList& arguments, TCtlOptions& options, QString
     if (!SingleValue(second, "store", o.StoreFile, error) ||
         !SingleValue(second, "share", o.ShareUrl, error))
         return false;
+    if (!SingleValue(second, "mqtt", o.MqttUrl, error) ||
+        !SingleValue(second, "mqtt-password-file", o.MqttPasswordFile, error))
+        return false;
+    TMqttTarget target;
+    if (!o.MqttUrl.isEmpty() && !ParseMqttAddress(o.MqttUrl, target, error)) {
+        error = QStringLiteral("--mqtt: ") + error;
+        return false;
+    }
     o.NoStore = second.isSet(QStringLiteral("no-store"));
     if (o.NoStore && (!o.StoreFile.isEmpty() || !o.ShareUrl.isEmpty())) {
         error = QStringLiteral("--store and --share exclude --no-store.");
@@ -326,9 +339,10 @@ bool ParseCtlOptions(const QStringList& arguments, TCtlOptions& options, QString
     } else if (o.Command == QLatin1String("status") || o.Command == QLatin1String("settings get") ||
                o.Command.startsWith(QLatin1String("history "))) {
         o.Json = second.isSet(QStringLiteral("json"));
-    } else if (o.Command == QLatin1String("device label")) {
+    } else if (o.Command == QLatin1String("device label") ||
+               o.Command == QLatin1String("mqtt forget")) {
         uint32_t device = 0;
-        if (!ParseDeviceText(o.Operands[0], QStringLiteral("device label"), device, error))
+        if (!ParseDeviceText(o.Operands[0], o.Command, device, error))
             return false;
         o.Device = device;
     }
@@ -352,6 +366,7 @@ QString CtlUsage() {
         "  probe                      find the console unit and print its port number\n"
         "  status [--json]            one reading: dose rate, dose, alarms, batteries ...\n"
         "  watch [--count N] [--header] CSV lines: PC time, device time, uSv/h, uSv\n"
+        "                             (with --mqtt also published, as are archive read's)\n"
         "  archive read (--csv FILE | --json FILE | --gpx FILE | --txt) [--accept-errors]\n"
         "  archive erase --yes [--force]\n"
         "  settings get [--json]\n"
@@ -380,6 +395,7 @@ QString CtlUsage() {
         "  store push [--share URL]   send the shared server what it lacks of the store\n"
         "  store status               rows of the store not yet pushed to a shared server\n"
         "  store init --store URL     make the schema on a PostgreSQL server\n"
+        "  mqtt forget HEX            take the device's Home Assistant entities back (--mqtt)\n"
         "\nTimes (T): 2026-12-12 (the whole day, local time), 2026-12-12T15:00[:30] (local),\n"
         "2026-12-12T15:00Z or 2026-12-12T15:00+03:00, or seconds since 1970.\n"
         "\nExit status: 0 success, 1 the device, the port, the store or the shared server "

@@ -25,6 +25,7 @@ struct TCtlOptions {
     QString StoreFile;  // --store FILE or URL
     QString ShareUrl;   // --share URL
     bool NoStore = false;
+    QString MqttUrl, MqttPasswordFile; // --mqtt URL, --mqtt-password-file FILE
     // history: which records, readings; their output files
     std::optional<uint32_t> Device;
     std::optional<int64_t> From, To; // UTC seconds

@@ -68,6 +68,7 @@ class TCtl {
     // The spectrum as an N42 file (CtlDocuments.cpp); the service report (CtlHistory.cpp).
     int Spectrum();
     int Report();
+    int MqttForget(); // CtlMqtt.cpp
     // Opens the records store for a command that keeps or reads records, once.
     void OpenStore();
     bool StoreOpened = false;

@@ -174,6 +174,14 @@ class TRecordsStore {
     // Per table, the rows not yet pushed to a shared server.
     virtual bool Unpushed(std::vector<std::pair<QString, int64_t>>& rows,
                           TStoreProblem& problem) = 0;
+    // The archive records of the device at `address` not yet published to `target` (a broker
+    // and topic prefix), oldest first, each with its row id; marking them published, by those
+    // ids, once the broker has them.
+    virtual bool Unpublished(const QString& target, uint32_t address,
+                             std::vector<std::pair<int64_t, TStoredRecord>>& out,
+                             TStoreProblem& problem) = 0;
+    virtual bool MarkPublished(const QString& target, const std::vector<int64_t>& ids,
+                               TStoreProblem& problem) = 0;
 };
 
 // A console address as the store names it: six hex digits, upper case.

@@ -23,6 +23,25 @@ QString DeviceName(const QVariant& address, int64_t id) {
     return address.isNull() ? QStringLiteral("#%1").arg(id) : address.toString();
 }
 
+// A stored record's columns, read back by RecordOfRow.
+#define RECORD_COLUMNS                                                                             \
+    "SELECT d.id, d.address, a.bytes, a.slot, a.page, a.utc_offset, fr.pc_time, lr.pc_time"
+#define RECORD_TABLES                                                                              \
+    " FROM archive_record a JOIN device d ON d.id = a.device_id JOIN archive_read fr ON fr.id = "  \
+    "a.first_read JOIN archive_read lr ON lr.id = a.last_read"
+
+TStoredRecord RecordOfRow(const QSqlQuery& row) {
+    TStoredRecord r;
+    r.Device = DeviceName(row.value(1), row.value(0).toLongLong());
+    r.Bytes = BytesOfHex(row.value(2).toString());
+    r.Slot = row.value(3).toInt();
+    r.Page = row.value(4).toInt();
+    if (!row.value(5).isNull()) r.UtcOffset = row.value(5).toInt();
+    r.FirstRead = row.value(6).toLongLong();
+    r.LastRead = row.value(7).toLongLong();
+    return r;
+}
+
 } // namespace
 
 bool TSqlStore::LastCompleteReadRecords(uint32_t address, std::optional<int64_t>& records,
@@ -93,11 +112,7 @@ bool TSqlStore::Devices(std::vector<TStoredDevice>& out, TStoreProblem& problem)
 bool TSqlStore::Records(const TRecordFilter& filter, std::vector<TStoredRecord>& out,
                         TStoreProblem& problem) {
     out.clear();
-    QString sql = QStringLiteral(
-        "SELECT d.id, d.address, a.bytes, a.slot, a.page, a.utc_offset, fr.pc_time, lr.pc_time "
-        "FROM archive_record a JOIN device d ON d.id = a.device_id "
-        "JOIN archive_read fr ON fr.id = a.first_read JOIN archive_read lr ON lr.id = a.last_read "
-        "WHERE 1 = 1");
+    QString sql = QStringLiteral(RECORD_COLUMNS RECORD_TABLES " WHERE 1 = 1");
     QVariantList values;
     if (filter.Address) {
         sql += QStringLiteral(" AND d.address = ?");
@@ -124,18 +139,42 @@ bool TSqlStore::Records(const TRecordFilter& filter, std::vector<TStoredRecord>&
                           "a.record_utc, a.device_id, a.id");
     TSqlRun q(Db(), problem);
     if (!q.Exec(sql, values)) return false;
-    while (q.Query.next()) {
-        TStoredRecord r;
-        r.Device = DeviceName(q.Query.value(1), q.Query.value(0).toLongLong());
-        r.Bytes = BytesOfHex(q.Query.value(2).toString());
-        r.Slot = q.Query.value(3).toInt();
-        r.Page = q.Query.value(4).toInt();
-        if (!q.Query.value(5).isNull()) r.UtcOffset = q.Query.value(5).toInt();
-        r.FirstRead = q.Query.value(6).toLongLong();
-        r.LastRead = q.Query.value(7).toLongLong();
-        out.push_back(r);
-    }
+    while (q.Query.next())
+        out.push_back(RecordOfRow(q.Query));
     return true;
+}
+
+bool TSqlStore::Unpublished(const QString& target, uint32_t address,
+                            std::vector<std::pair<int64_t, TStoredRecord>>& out,
+                            TStoreProblem& problem) {
+    out.clear();
+    TSqlRun q(Db(), problem);
+    if (!q.Exec(QStringLiteral(RECORD_COLUMNS ", a.id" RECORD_TABLES
+                               " WHERE d.address = ? AND NOT EXISTS (SELECT 1 FROM "
+                               "archive_published p WHERE p.target = ? AND p.record_id = a.id) "
+                               "ORDER BY a.id"),
+                {AddressHex(address), target}))
+        return false;
+    while (q.Query.next())
+        out.emplace_back(q.Query.value(8).toLongLong(), RecordOfRow(q.Query));
+    return true;
+}
+
+bool TSqlStore::MarkPublished(const QString& target, const std::vector<int64_t>& ids,
+                              TStoreProblem& problem) {
+    if (ids.empty()) return true;
+    return InTransaction(problem, [&](TStoreProblem& p) {
+        TSqlRun q(Db(), p);
+        // A mark made twice (acknowledged again after a reconnection) is one mark.
+        auto rows = LiteralRows(q, "archive_published", "target, record_id",
+                                QStringLiteral(" ON CONFLICT DO NOTHING"));
+        for (int64_t id : ids) {
+            rows->Text(target);
+            rows->Int(id);
+            if (!rows->EndRow()) return false;
+        }
+        return rows->Finish();
+    });
 }
 
 // The device's readings in [from, to), oldest first; two within one second in the order stored.

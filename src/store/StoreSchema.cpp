@@ -121,7 +121,16 @@ const char* const Migration4[] = {
     nullptr,
 };
 
-const char* const* const Migrations[] = {Migration1, Migration2, Migration3, Migration4};
+// Which archive records went to which MQTT broker and topic prefix: a record is published once
+// however often it is read, and a broker that was away gets what it missed.
+const char* const Migration5[] = {
+    "CREATE TABLE archive_published (target VARCHAR(300) NOT NULL, record_id BIGINT NOT NULL "
+    "REFERENCES archive_record (id), PRIMARY KEY (target, record_id))",
+    nullptr,
+};
+
+const char* const* const Migrations[] = {Migration1, Migration2, Migration3, Migration4,
+                                         Migration5};
 
 // SQLite has no ALTER COLUMN, and copying a month or a year of readings into a new table would
 // hold the program for seconds to minutes at start. A NOT NULL constraint lives only in the

@@ -89,6 +89,11 @@ class TSqlStore : public TRecordsStore {
     bool Check(QStringList& damage, std::vector<std::pair<QString, int64_t>>& counts,
                TStoreProblem& problem) override;
     bool Unpushed(std::vector<std::pair<QString, int64_t>>& rows, TStoreProblem& problem) override;
+    bool Unpublished(const QString& target, uint32_t address,
+                     std::vector<std::pair<int64_t, TStoredRecord>>& out,
+                     TStoreProblem& problem) override;
+    bool MarkPublished(const QString& target, const std::vector<int64_t>& ids,
+                       TStoreProblem& problem) override;
 
     QSqlDatabase Db() const { return QSqlDatabase::database(Connection, false); }
     bool IsSqlite() const;
