@@ -37,7 +37,7 @@ void Fill(const QString& path, int64_t rows) {
         }
     }
     for (int r = 0; r < 30; ++r) {
-        TArchiveReadInput read = ReadOf(Address, Start + r * 86400, {});
+        TArchiveRead read = ReadOf(Address, Start + r * 86400, {});
         for (int slot = 1; slot <= 902; ++slot)
             read.Records.push_back({slot, 1, RecordNumber(r * 30 + slot)});
         SealRead(read);

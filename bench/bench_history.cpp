@@ -27,7 +27,7 @@
 #include "history/HistoryQueries.h"
 #include "history/HistoryState.h"
 #include "history/HistoryView.h"
-#include "store/StoreSession.h"
+#include "store/StoreRun.h"
 #include "tests/store/StoreFixture.h"
 #include "ui/Forms.h"
 #include "ui/HistoryForm.h"
@@ -55,7 +55,7 @@ void Fill(const QString& path, int64_t rows) {
         }
     }
     for (int r = 0; r < 100; ++r) {
-        TArchiveReadInput read = ReadOf(Address, Start + r * 86400 / 4, {});
+        TArchiveRead read = ReadOf(Address, Start + r * 86400 / 4, {});
         for (int slot = 1; slot <= 902; ++slot)
             read.Records.push_back({slot, 1, RecordNumber(r * 9 + slot)});
         SealRead(read);
@@ -170,7 +170,7 @@ void Window(const QString& path) {
                 batch.push_back({t, int(t % 86400), 0.2, 1.0, 5.0, 0x20, 1});
             other->StoreReadings(Address, batch, {}, p);
             if (step == 6) {
-                TArchiveReadInput read = ReadOf(Address, t, {});
+                TArchiveRead read = ReadOf(Address, t, {});
                 for (int slot = 1; slot <= 902; ++slot)
                     read.Records.push_back({slot, 1, RecordNumber(100 * 9 + slot)});
                 SealRead(read);

@@ -18,7 +18,7 @@
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
 #include "publish/PublishSession.h"
-#include "store/StoreSession.h"
+#include "store/StoreRun.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/MqttBroker.h"
@@ -68,7 +68,7 @@ void ArchiveBench(const TMqttBroker& broker, const QString& dir) {
     Link.DeviceAddress[1] = 0xC8;
     Link.DeviceAddress[2] = 0xFD;
     if (!OpenRunStore({false, dir + "/archive.sqlite"})) return;
-    TArchiveReadInput read = ReadOf(address, 1781500000, {});
+    TArchiveRead read = ReadOf(address, 1781500000, {});
     for (int slot = 1; slot <= 902; ++slot)
         read.Records.push_back({slot, 1, RecordNumber(slot)});
     SealRead(read);

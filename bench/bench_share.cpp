@@ -49,7 +49,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 11; ++i) {
         {
             auto store = OpenSqliteStore(pc, problem);
-            TArchiveReadInput read = ReadOf(0x03C8FD, 1781500000 + i * 60, {});
+            TArchiveRead read = ReadOf(0x03C8FD, 1781500000 + i * 60, {});
             for (int slot = 1; slot <= 902; ++slot)
                 read.Records.push_back({slot, 1, RecordNumber(i * 902 + slot)});
             SealRead(read);

@@ -30,7 +30,7 @@
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
 #include "store/StoreSchema.h"
-#include "store/StoreSession.h"
+#include "store/StoreRun.h"
 #include "tests/store/StoreFixture.h"
 #ifndef HALVEX_BENCH_WITHOUT_SIM
 #include "tests/support/QuietDevice.h"
@@ -39,8 +39,8 @@
 
 namespace {
 
-TArchiveReadInput FullRead(uint32_t address, int64_t pcTime, int first) {
-    TArchiveReadInput read = ReadOf(address, pcTime, {});
+TArchiveRead FullRead(uint32_t address, int64_t pcTime, int first) {
+    TArchiveRead read = ReadOf(address, pcTime, {});
     for (int slot = 1; slot <= 902; ++slot)
         read.Records.push_back({slot, 1, RecordNumber(first + slot)});
     SealRead(read);
@@ -62,7 +62,7 @@ void ReadBench(const QString& dir) {
     TRuns fresh, held;
     for (int i = 0; i < 21; ++i) {
         TArchiveReadStored stored;
-        const TArchiveReadInput read = FullRead(0x100000 + uint32_t(i), 1781500000 + i, 0);
+        const TArchiveRead read = FullRead(0x100000 + uint32_t(i), 1781500000 + i, 0);
         fresh.Time([&] { store->StoreArchiveRead(read, stored, problem); });
         held.Time([&] { store->StoreArchiveRead(read, stored, problem); });
     }
@@ -75,7 +75,7 @@ void HistoryReadBench(const QString& dir) {
     TRuns fresh, held;
     for (int i = 0; i < 61; ++i) {
         TArchiveReadStored stored;
-        const TArchiveReadInput read = FullRead(0x200000, 1781600000 + i, 902 * (i + 1));
+        const TArchiveRead read = FullRead(0x200000, 1781600000 + i, 902 * (i + 1));
         if (i < 40) {
             store->StoreArchiveRead(read, stored, problem);
             continue;

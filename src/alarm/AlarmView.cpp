@@ -5,8 +5,8 @@
 #include "alarm/DesktopNotice.h"
 #include "base/IniFile.h"
 #include "base/Language.h"
+#include "base/ServiceEvents.h"
 #include "link/Catalogue.h"
-#include "store/StoreSession.h"
 #include "ui/Connect.h"
 #include "ui/Forms.h"
 #include "ui/LanguageSwitch.h"
@@ -106,8 +106,8 @@ void ForgetNotices() {
     Current[0] = Current[1] = 0;
 }
 
-void StoreEpisode(const TAlarmEpisode& e) {
-    StoreServiceEvent("alarm", true, AlarmEventDetails(e), e.Start);
+void AnnounceEpisode(const TAlarmEpisode& e) {
+    AnnounceService({QStringLiteral("alarm"), true, AlarmEventDetails(e), e.Start, {}, {}});
 }
 
 } // namespace
@@ -136,7 +136,7 @@ void NoteAlarms(TForm1& form) {
     for (TAlarm alarm : change.Rose)
         NotifyUpdate(alarm, AlarmNoticeText(Episodes.Episode(alarm), false, English()), false);
     for (const TAlarmEpisode& e : change.Ended) {
-        StoreEpisode(e);
+        AnnounceEpisode(e);
         NotifyUpdate(e.Alarm, AlarmOverText(e, English()), true);
     }
     ShowAlarmTitle(form);
@@ -150,7 +150,7 @@ void ForgetAlarms(TForm1& form) {
 
 void EndAlarms(TForm1& form) {
     for (const TAlarmEpisode& e : Episodes.EndAll())
-        StoreEpisode(e);
+        AnnounceEpisode(e);
     ShowAlarmTitle(form);
 }
 

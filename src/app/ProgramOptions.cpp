@@ -1,7 +1,7 @@
 #include "app/ProgramOptions.h"
 #include "publish/MqttAddress.h"
 
-#include "store/StoreSession.h"
+#include "store/StoreRun.h"
 
 #include <QCommandLineParser>
 

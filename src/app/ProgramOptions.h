@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "publish/PublishSession.h"
-#include "store/StoreSession.h"
+#include "store/StoreRun.h"
 
 struct TProgramOptions {
     bool Help = false;

@@ -13,7 +13,7 @@
 #include "link/ObjectRequests.h"
 #include "publish/PublishSession.h"
 #include "settings/SettingsWiring.h"
-#include "store/StoreSession.h"
+#include "store/StoreRun.h"
 #include "ui/Forms.h"
 #include "ui/LanguageSwitch.h"
 #include "ui/SavedSink.h"

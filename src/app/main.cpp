@@ -15,7 +15,7 @@
 #include "link/SerialLink.h"
 #include "link/WireLog.h"
 #include "publish/PublishSession.h"
-#include "store/StoreSession.h"
+#include "store/StoreRun.h"
 #include "ui/Forms.h"
 #include "ui/LanguageSwitch.h"
 #include "ui/Widgets.h"

@@ -87,7 +87,7 @@ void ShowPageField(TForm1& form) {
         form.Edit6->setText(QStringLiteral("%1 / %2").arg(CurrentPage).arg(PageCount));
 }
 
-int ShowArchivePage(TForm1& form, int page, TExportLines* exportLines) {
+int ShowArchivePage(TForm1& form, int page, bool afterRead) {
     TStringGrid* grid = form.StringGrid3;
     QCPGraph* series = form.LineSeries1;
     series->data()->clear();
@@ -103,9 +103,8 @@ int ShowArchivePage(TForm1& form, int page, TExportLines* exportLines) {
     // Room for a full page while it is filled; the rows it needs are settled afterwards.
     const int rowsBefore = grid->RowCount();
     grid->SetRowCount(ArchiveSlotCount + 1);
-    const TSlotAction perSlot = exportLines ? exportLines->Action() : TSlotAction();
     const TScanResult scan =
-        ScanArchive(page, perSlot, [&](const DecodedRecord& r, const PageSummary& soFar) {
+        ScanArchive(page, {}, [&](const DecodedRecord& r, const PageSummary& soFar) {
             if (auto h = KindHeader(r.Kind)) header = h;
             const int row = soFar.Count;
             grid->SetCell(0, row, QString::number(r.Slot));
@@ -118,9 +117,9 @@ int ShowArchivePage(TForm1& form, int page, TExportLines* exportLines) {
     if (header) grid->SetCell(2, 0, *header);
 
     const PageSummary& s = scan.Summary;
-    if (s.Count > 0 || (!exportLines && scan.AnyUsable))
+    if (s.Count > 0 || (!afterRead && scan.AnyUsable))
         grid->SetRowCount(s.Count + 1);
-    else if (!exportLines)
+    else if (!afterRead)
         grid->SetRowCount(rowsBefore);
     grid->setUpdatesEnabled(true);
 

@@ -4,7 +4,6 @@
 class QPainter;
 class QRect;
 class TForm1;
-struct TExportLines;
 
 void BitBtn1Click(TForm1& form); // previous page
 void BitBtn2Click(TForm1& form); // next page
@@ -16,10 +15,10 @@ void ShowPageField(TForm1& form);
 // ComboBox12 changed: the chart shown takes the new time format at once.
 void ArchiveAxisFormatChanged(TForm1& form);
 
-// Shows one page of the archive copy in the table, chart and statistics; with `exportLines` the
-// scan also appends every processed slot to the export file (the read), counting there the lines
-// not written. Returns the page count.
-int ShowArchivePage(TForm1& form, int page, TExportLines* exportLines = nullptr);
+// Shows one page of the archive copy in the table, chart and statistics; `afterRead` for the
+// first page of a read just made, whose table keeps the rows the read laid out when the page
+// has no record. Returns the page count.
+int ShowArchivePage(TForm1& form, int page, bool afterRead = false);
 
 // Empties the record table's cells below its heading row.
 void ClearArchiveTable(TForm1& form);

@@ -2,6 +2,7 @@
 
 #include "archive/ArchiveBusy.h"
 #include "archive/ArchiveExport.h"
+#include "archive/ArchiveKeep.h"
 #include "archive/ArchivePageView.h"
 #include "archive/ArchiveRecords.h"
 #include "archive/ArchiveText.h"
@@ -10,7 +11,6 @@
 #include "link/Catalogue.h"
 #include "link/ObjectRequests.h"
 #include "publish/PublishSession.h"
-#include "store/StoreSession.h"
 #include "ui/ChartExplorer.h"
 #include "ui/Connect.h"
 #include "ui/Forms.h"
@@ -37,11 +37,10 @@ void ClearChart(TForm1& form) {
 
 } // namespace
 
-// "Read archive": true when the read completed and a records store, when there is one, took it.
+// "Read archive": true when the read completed.
 static bool ReadArchiveInWindow(TForm1& form) {
     TArchiveReadResult result;
     TExportLines lines;
-    bool kept = false;
     bool closing = false;
     {
         TBusyGuard guard(form);
@@ -79,8 +78,7 @@ static bool ReadArchiveInWindow(TForm1& form) {
         };
         // The device's record count as the read begins: an erase later in this run goes
         // through only while it is unchanged.
-        std::optional<uint32_t> deviceRecords;
-        if (ReadObject(Obj::MeasurementData) == 1) deviceRecords = MeasurementData.RecordCount;
+        const std::optional<uint32_t> deviceRecords = DeviceRecordsNow();
         result = ReadArchive(hooks);
 
         form.Label57->hide();
@@ -90,19 +88,17 @@ static bool ReadArchiveInWindow(TForm1& form) {
                 SetStatus(form, "Прочитано", "Read OK");
             else
                 SetStatus(form, "Архив прочитан с ошибками", "Archive read with errors");
-            PageCount = ShowArchivePage(form, 1, &lines);
+            PageCount = ShowArchivePage(form, 1, true);
             form.StatusBar1->Panel(0)->setToolTip(
                 QFileInfo(QString::fromUtf8(ExportFileName)).absoluteFilePath());
         } else {
             SetStatus(form, "Ошибка чтения", "Connection error");
         }
-        // archive.txt has its lines already: whatever the store meets, they are not lost.
-        kept = StoreArchiveCopy(result, deviceRecords).has_value() || !RecordsStore;
-        if (result.Completed && result.Trusted) PublishArchive();
+        KeepArchiveRead(result, deviceRecords, &lines);
         UpdatePageControls(form);
         closing = guard.ClosePending;
     }
-    if (!result.Completed || closing) return result.Completed && kept;
+    if (!result.Completed || closing) return result.Completed;
     // One message for what the operator must know of this read. A trusted read met no damaged
     // answer; an untrusted one names what it met.
     QStringList told;
@@ -111,7 +107,7 @@ static bool ReadArchiveInWindow(TForm1& form) {
             told << *text;
     if (auto text = lines.LostText()) told << *text;
     if (!told.isEmpty()) ShowMessage(told.join(QStringLiteral("\n\n")));
-    return kept;
+    return true;
 }
 
 void Button4Click(TForm1& form) {
@@ -153,23 +149,23 @@ bool AskEraseArchive(QWidget* parent) {
     return AskEraseArchive(parent, QString()) == TEraseAnswer::Yes;
 }
 
-namespace {
-
-// The device's record count read now; nothing when it did not answer.
-std::optional<uint32_t> DeviceRecordsNow() {
-    if (ReadObject(Obj::MeasurementData) != 1) return std::nullopt;
-    return MeasurementData.RecordCount;
-}
-
-} // namespace
-
 void Button5Click(TForm1& form) {
     if (ArchiveBusy()) return;
     const bool english = LanguageIndex == 1;
-    std::optional<uint32_t> deviceRecords = DeviceRecordsNow();
-    TEraseCheck check = CheckErase(deviceRecords);
-    // Without a store that answers, nothing here can show the records are kept: no erase.
-    if (check.Verdict == TEraseCheck::NoStore) {
+    TEraseSteps steps;
+    steps.Ask = [&form, english](const TEraseCheck& check) {
+        return AskEraseArchive(
+            &form, check.Verdict == TEraseCheck::Clear ? QString() : check.Why.Text(english));
+    };
+    steps.ReadAndKeep = [&form] { return ReadArchiveInWindow(form); };
+    steps.Refused = [english](const TEraseCheck& check, TEraseRefusal where) {
+        // A read that did not complete says so in the status line; the store failing on the
+        // way is told here.
+        if (where == TEraseRefusal::ReadFailed && check.Verdict != TEraseCheck::NoStore) return;
+        if (where != TEraseRefusal::Unkept) {
+            ShowMessage(check.Why.Text(english));
+            return;
+        }
         ShowMessage(check.Why.Text(english) +
                     (english ? QStringLiteral("\n\nStart Halvex with a records store that works "
                                               "(the port panel's tooltip tells what failed), "
@@ -177,32 +173,16 @@ void Button5Click(TForm1& form) {
                              : QStringLiteral("\n\nЗапустите Halvex с работающим хранилищем "
                                               "записей (что не так, сказано в подсказке панели "
                                               "порта), затем прочитайте и сотрите архив.")));
-        return;
-    }
-    switch (AskEraseArchive(
-        &form, check.Verdict == TEraseCheck::Clear ? QString() : check.Why.Text(english))) {
-    case TEraseAnswer::No:
-        return;
-    case TEraseAnswer::ReadFirst:
-        if (!ReadArchiveInWindow(form)) {
-            if (!RecordsStore) ShowMessage(CheckErase(deviceRecords).Why.Text(english));
-            return;
-        }
-        deviceRecords = DeviceRecordsNow();
-        check = CheckErase(deviceRecords);
-        if (check.Verdict != TEraseCheck::Clear) {
-            ShowMessage(check.Why.Text(english));
-            return;
-        }
-        break;
-    case TEraseAnswer::Yes:
-        break;
-    }
-    TBusyGuard guard(form);
-    ClearChart(form);
-    const bool erased = EraseArchive();
-    StoreEraseEvent(erased, deviceRecords, check, false);
-    if (!erased) {
+    };
+    // The window is busy from the erase command on; a read asked for first keeps it busy itself.
+    std::optional<TBusyGuard> guard;
+    steps.Erasing = [&form, &guard] {
+        guard.emplace(form);
+        ClearChart(form);
+    };
+    const TEraseOutcome outcome = EraseUnderGuard(steps);
+    if (outcome == TEraseOutcome::NotSent) return;
+    if (outcome == TEraseOutcome::Failed) {
         SetStatus(form, QStringLiteral("Ошибка связи "));
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 // The archive tab: read, erase and export; the pages are shown by ArchivePageView.h.
+#include "archive/ArchiveKeep.h"
 #include "ui/ContextMenu.h"
 
 #include <cstdint>
@@ -18,7 +19,6 @@ void Button5Click(TForm1& form); // erase the archive
 bool AskEraseArchive(QWidget* parent);
 // The same when the records store cannot yet show that it holds the device's records
 // (`readFirst` says why): the box says so first and offers only to read the archive, then erase.
-enum class TEraseAnswer { No, Yes, ReadFirst };
 TEraseAnswer AskEraseArchive(QWidget* parent, const QString& readFirst);
 
 // Right click on the record table or the chart (`shown`): it as PNG, and once a complete read is

@@ -43,3 +43,7 @@ int64_t FoldedClockDifference(int64_t seconds) {
     int64_t folded = ((seconds % day) + day) % day; // 0..86399
     return folded > half ? folded - day : folded;
 }
+
+int64_t DeviceClockOffset(int64_t now, uint8_t hours, uint8_t minutes, uint8_t seconds) {
+    return FoldedClockDifference(DeviceTimeOnPcDate(now, hours, minutes, seconds) - now);
+}

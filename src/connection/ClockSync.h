@@ -19,3 +19,7 @@ void FillDeviceClock(int64_t now, uint8_t clock[8]);
 // A difference of two times of day (seconds) folded into -43200..43200: a device a few seconds
 // behind at midnight is a few seconds behind, not a day ahead.
 int64_t FoldedClockDifference(int64_t seconds);
+
+// How far the device's time of day is off the PC's at `now` (device minus PC, folded as above):
+// what the records store keeps of a clock write.
+int64_t DeviceClockOffset(int64_t now, uint8_t hours, uint8_t minutes, uint8_t seconds);

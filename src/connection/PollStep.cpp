@@ -1,11 +1,17 @@
 #include "connection/PollStep.h"
 
 #include "base/Clock.h"
+#include "base/Listeners.h"
+#include "base/ServiceEvents.h"
 #include "connection/ClockSync.h"
 #include "link/Catalogue.h"
 #include "link/ObjectRequests.h"
-#include "publish/PublishSession.h"
-#include "store/StoreSession.h"
+
+static TListeners<TPollStep> Listeners;
+
+void ListenToPolling(const char* who, TPollStep hooks) {
+    Listeners.Set(who, std::move(hooks));
+}
 
 static bool ReadStepObject(const TPollStep& step, uint8_t index) {
     const bool delivered = ReadObject(index) == 1;
@@ -17,8 +23,9 @@ void PollBatteriesStep(const TPollStep& step) {
     for (uint8_t index : {Obj::DetectorBattery, Obj::ConsoleBattery})
         if (ReadStepObject(step, index)) {
             if (step.BatteryRead) step.BatteryRead(index);
-            StoreBattery(index);
-            PublishBattery(index);
+            Listeners.ForEach([index](const TPollStep& l) {
+                if (l.BatteryRead) l.BatteryRead(index);
+            });
         }
 }
 
@@ -29,15 +36,15 @@ void PollMeasurementStep(const TPollStep& step) {
         if (step.SyncClock &&
             DeviceClockOutOfStep(now, m.ClockHours, m.ClockMinutes, m.ClockSeconds)) {
             // The values of a device whose clock is off wait for the next step.
-            const int64_t offset = FoldedClockDifference(
-                DeviceTimeOnPcDate(now, m.ClockHours, m.ClockMinutes, m.ClockSeconds) - now);
-            StoreClockEvent(WriteDeviceClock() == 1, offset);
+            const int64_t offset = DeviceClockOffset(now, m.ClockHours, m.ClockMinutes, m.ClockSeconds);
+            AnnounceService(ClockNote(WriteDeviceClock() == 1, offset));
             return;
         }
         if (m.Status & StatusNewMeasurement) {
             if (step.NewMeasurement) step.NewMeasurement();
-            StoreMeasurement();
-            PublishMeasurement();
+            Listeners.ForEach([](const TPollStep& l) {
+                if (l.NewMeasurement) l.NewMeasurement();
+            });
         }
     }
     PollBatteriesStep(step);

@@ -14,9 +14,15 @@ struct TPollStep {
     // Whether a device clock out of step is rewritten (and that measurement held back until the
     // next step); off, the step writes nothing to the device.
     bool SyncClock = true;
+
+    explicit operator bool() const { return AfterRead || NewMeasurement || BatteryRead; }
 };
 
 void PollMeasurementStep(const TPollStep& step);
+// Those who keep or pass on what every step delivered (the records store, publishing), whoever
+// polls: their NewMeasurement and BatteryRead hooks follow the step's own. One per name `who`;
+// hooks that are all empty stop it.
+void ListenToPolling(const char* who, TPollStep hooks);
 // The battery half of the step alone (the battery tab's tick).
 void PollBatteriesStep(const TPollStep& step);
 

@@ -1,9 +1,9 @@
 #include "connection/PortKeeper.h"
 
 #include "base/Clock.h"
+#include "base/Listeners.h"
 #include "link/ObjectRequests.h"
 #include "link/SerialLink.h"
-#include "store/StoreSession.h"
 
 namespace {
 
@@ -11,7 +11,7 @@ enum class TPortState { InUse, Lost, Reopened };
 TPortState State = TPortState::InUse;
 bool AttemptMade = false;
 int64_t LastAttemptMs = 0;
-std::function<void(bool)> LostListener;
+TListeners<std::function<void()>> LostListeners;
 
 bool PortDead() {
     return Link.PortHandle == nullptr || Link.PortHandle->HungUp();
@@ -20,10 +20,8 @@ bool PortDead() {
 // Closing frees the lock file and the flock for whoever takes the line next.
 void MarkLost() {
     ClosePort();
-    // Whatever answers next may have been erased and refilled elsewhere meanwhile.
-    ForgetEraseClearance();
     State = TPortState::Lost;
-    if (LostListener) LostListener(true);
+    LostListeners.ForEach([](const std::function<void()>& listener) { listener(); });
 }
 
 } // namespace
@@ -70,6 +68,6 @@ void ForgetPortState() {
     LastAttemptMs = 0;
 }
 
-void SetPortLostListener(std::function<void(bool lost)> listener) {
-    LostListener = std::move(listener);
+void ListenForPortLoss(const char* who, std::function<void()> listener) {
+    LostListeners.Set(who, std::move(listener));
 }

@@ -21,6 +21,7 @@ void MarkPortInUse();
 bool PortBeingReopened();
 // A fresh run (tests): no port lost.
 void ForgetPortState();
-// Told each time the port in use is found lost (true), for those who publish the device's
-// availability; empty to stop.
-void SetPortLostListener(std::function<void(bool lost)> listener);
+// Told each time the port in use is found lost: whatever answers next may have been changed
+// elsewhere meanwhile, and those who publish the device's availability say it is away. One
+// listener per name `who`; an empty one stops it.
+void ListenForPortLoss(const char* who, std::function<void()> listener);

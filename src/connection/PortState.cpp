@@ -8,13 +8,13 @@
 namespace {
 
 QString PortTooltip;        // what the tooltip says of the port
-TStoreProblem ShareProblem;   // pushing to the shared store, while it fails
-TStoreProblem PublishProblem; // publishing to the MQTT broker, while it fails
+TProblem ShareProblem;   // pushing to the shared store, while it fails
+TProblem PublishProblem; // publishing to the MQTT broker, while it fails
 
 void SetTooltip(TForm1& form, const QString& port) {
     PortTooltip = port;
     QString text = port;
-    for (const TStoreProblem* problem : {&ShareProblem, &PublishProblem})
+    for (const TProblem* problem : {&ShareProblem, &PublishProblem})
         if (!problem->Empty())
             text += (text.isEmpty() ? QString() : QStringLiteral("\n")) +
                     problem->Text(LanguageIndex == 1);
@@ -58,12 +58,12 @@ void ShowSearchProblems(TForm1& form, const QString& reasons) {
     SetTooltip(form, reasons);
 }
 
-void ShowShareProblem(TForm1& form, const TStoreProblem& problem) {
+void ShowShareProblem(TForm1& form, const TProblem& problem) {
     ShareProblem = problem;
     SetTooltip(form, PortTooltip);
 }
 
-void ShowPublishProblem(TForm1& form, const TStoreProblem& problem) {
+void ShowPublishProblem(TForm1& form, const TProblem& problem) {
     PublishProblem = problem;
     SetTooltip(form, PortTooltip);
 }

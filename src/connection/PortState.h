@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "connection/PortKeeper.h" // PortBeingReopened, ForgetPortState
-#include "store/Store.h"
+#include "base/Problem.h"
 
 class TForm1;
 
@@ -18,9 +18,9 @@ void ShowSearchProblems(TForm1& form, const QString& reasons);
 
 // Pushing to the shared records store fails (a problem) or works again (an empty one): said in
 // the tooltip, under what it says of the port, until it works again.
-void ShowShareProblem(TForm1& form, const TStoreProblem& problem);
+void ShowShareProblem(TForm1& form, const TProblem& problem);
 // The same for publishing to the MQTT broker.
-void ShowPublishProblem(TForm1& form, const TStoreProblem& problem);
+void ShowPublishProblem(TForm1& form, const TProblem& problem);
 
 // Called by every polling tick before its requests and after each exchange: the port kept as
 // PortKeeper does it, and panel 3 showing a lost port as "COM" n "?" until it is back.

@@ -10,13 +10,12 @@
 #include <vector>
 
 #include "archive/ArchiveExport.h"
+#include "archive/ArchiveKeep.h"
 #include "archive/ArchiveRecords.h"
 #include "archive/ArchiveText.h"
 #include "archive/ArchiveTransfer.h"
 #include "base/WholeFile.h"
 #include "link/Catalogue.h"
-#include "publish/PublishSession.h"
-#include "store/StoreSession.h"
 
 namespace {
 
@@ -63,19 +62,13 @@ int TCtl::ArchiveRead() {
         }
     if (!Connect()) return ExitDeviceFailed;
     TArchiveReadResult result;
-    if (const int status = ReadWholeArchive(result, QStringLiteral("nothing written")))
+    TExportLines lines;
+    if (const int status = ReadWholeArchive(result, QStringLiteral("nothing written"), lines))
         return status;
     // A trusted read met no damaged answer.
     if (!result.Trusted)
         if (auto text = UntrustedReadText(result.ShiftedFrom, result.Attempts, result.Damaged))
             PrintError(PortName(Port) + ": " + *text);
-
-    // The same pass as the archive tab after a complete read: pages, and archive.txt's lines.
-    TExportLines lines;
-    PageCount = ScanArchive(1, Options.Txt ? lines.Action() : TSlotAction(), {}).PageCount;
-    // Kept in the records store whether trusted or not: the read says which.
-    StoreArchiveCopy(result, DeviceRecordsBefore);
-    if (result.Trusted) PublishArchive();
     int status = ExitOk;
     if (auto text = lines.LostText()) {
         PrintError(*text);
@@ -106,9 +99,9 @@ int TCtl::ArchiveRead() {
     return status;
 }
 
-int TCtl::ReadWholeArchive(TArchiveReadResult& result, const QString& otherwise) {
-    DeviceRecordsBefore.reset();
-    if (Read(Obj::MeasurementData)) DeviceRecordsBefore = MeasurementData.RecordCount;
+int TCtl::ReadWholeArchive(TArchiveReadResult& result, const QString& otherwise,
+                           TExportLines& lines) {
+    const std::optional<uint32_t> deviceRecords = DeviceRecordsNow();
     const bool terminal = isatty(STDERR_FILENO) == 1;
     int reached = 0;
     TArchiveReadHooks hooks;
@@ -120,9 +113,9 @@ int TCtl::ReadWholeArchive(TArchiveReadResult& result, const QString& otherwise)
     };
     result = ReadArchive(hooks);
     if (terminal) std::fputs("\n", stderr);
+    // Kept whether trusted or not, or cut short (what arrived intact): the read says which.
+    PageCount = KeepArchiveRead(result, deviceRecords, Options.Txt ? &lines : nullptr);
     if (result.Completed) return ExitOk;
-    // What arrived intact of a read cut short is kept, the read marked incomplete.
-    StoreArchiveCopy(result);
     return RequestFailed(QStringLiteral("archive read stopped after %1 of %2 slots (%3 failed "
                                         "reads), %4")
                              .arg(reached)
@@ -133,40 +126,54 @@ int TCtl::ReadWholeArchive(TArchiveReadResult& result, const QString& otherwise)
 
 int TCtl::ArchiveErase() {
     if (!Connect()) return ExitDeviceFailed;
-    std::optional<uint32_t> deviceRecords;
-    if (Read(Obj::MeasurementData)) deviceRecords = MeasurementData.RecordCount;
-    TEraseCheck check = CheckErase(deviceRecords);
-    if (Options.Force) {
-        if (check.Verdict != TEraseCheck::Clear)
+    // --yes was given (the options ask for it): the guard decides the rest.
+    int status = ExitDeviceFailed;
+    TEraseSteps steps;
+    steps.Force = Options.Force;
+    steps.Ask = [this](const TEraseCheck& check) {
+        if (check.Verdict == TEraseCheck::Clear) return TEraseAnswer::Yes;
+        if (Options.Force) {
             PrintError(QStringLiteral("--force: erasing without knowing that the records store "
                                       "holds the device's records (") +
                        check.Why.English + QLatin1Char(')'));
-    } else if (check.Verdict == TEraseCheck::NoStore) {
-        PrintError(check.Why.English + QStringLiteral(" (--force erases all the same)"));
-        return ExitDeviceFailed;
-    } else if (check.Verdict == TEraseCheck::ReadFirst) {
-        // A lost record is for ever; the read is a few seconds.
+            return TEraseAnswer::Yes;
+        }
         PrintError(QStringLiteral("reading the archive into the records store before the erase"));
-        TArchiveReadResult result;
-        if (const int status = ReadWholeArchive(result, QStringLiteral("nothing erased")))
-            return status;
-        StoreArchiveCopy(result, DeviceRecordsBefore);
-        deviceRecords.reset();
-        if (Read(Obj::MeasurementData)) deviceRecords = MeasurementData.RecordCount;
-        check = CheckErase(deviceRecords);
-        if (check.Verdict != TEraseCheck::Clear) {
+        return TEraseAnswer::ReadFirst;
+    };
+    TArchiveReadResult result;
+    steps.ReadAndKeep = [&] {
+        TExportLines lines;
+        status = ReadWholeArchive(result, QStringLiteral("nothing erased"), lines);
+        return status == ExitOk;
+    };
+    steps.Refused = [&](const TEraseCheck& check, TEraseRefusal where) {
+        switch (where) {
+        case TEraseRefusal::Unkept:
+            PrintError(check.Why.English + QStringLiteral(" (--force erases all the same)"));
+            break;
+        case TEraseRefusal::ReadFailed: // told by the read, with its status
+            return;
+        case TEraseRefusal::AfterRead:
             if (!result.Trusted)
                 if (auto text = UntrustedReadText(result.ShiftedFrom, result.Attempts,
                                                   result.Damaged))
                     PrintError(PortName(Port) + ": " + *text);
             PrintError(check.Why.English + QStringLiteral("; nothing erased (--force erases all "
                                                           "the same)"));
-            return ExitDeviceFailed;
+            break;
         }
+        status = ExitDeviceFailed;
+    };
+    switch (EraseUnderGuard(steps)) {
+    case TEraseOutcome::NotSent:
+        return status;
+    case TEraseOutcome::Erased:
+        return ExitOk;
+    case TEraseOutcome::Failed:
+        break;
     }
-    const bool erased = EraseArchive();
-    StoreEraseEvent(erased, deviceRecords, check, Options.Force);
-    return erased ? ExitOk : RequestFailed(QStringLiteral("archive erase"));
+    return RequestFailed(QStringLiteral("archive erase"));
 }
 
 bool TCtl::WriteOutput(const QString& path, const std::string& content) {

@@ -14,6 +14,7 @@
 #endif
 
 #include "base/Clock.h"
+#include "base/ServiceEvents.h"
 #include "connection/ClockSync.h"
 #include "connection/PollStep.h"
 #include "connection/PortScan.h"
@@ -26,7 +27,7 @@
 #include "publish/PublishSession.h"
 #include "settings/AddressChange.h"
 #include "settings/SettingsValues.h"
-#include "store/StoreSession.h"
+#include "store/StoreRun.h"
 
 void Print(const QString& text) {
     std::fputs(text.toUtf8().constData(), stdout);
@@ -187,15 +188,15 @@ int TCtl::SettingsSet() {
     }
     const TSettingValues wanted = ExpectedSettingValues(controls, DeviceSettings);
     if (WriteObject(Obj::DeviceSettingsWrite) != 1) {
-        StoreSettingsEvent(before, wanted, false);
+        AnnounceService(SettingsNote(before, wanted, false));
         return RequestFailed(QStringLiteral("settings write"));
     }
     if (!Read(Obj::DeviceSettings)) {
-        StoreSettingsEvent(before, wanted, true);
+        AnnounceService(SettingsNote(before, wanted, true));
         return RequestFailed(QStringLiteral("settings read after the write"));
     }
     const TSettingValues after = SettingValues(ControlsOfSettings(DeviceSettings));
-    StoreSettingsEvent(before, after, true);
+    AnnounceService(SettingsNote(before, after, true));
     const QStringList differing = DifferingSettings(wanted, after);
     if (!differing.isEmpty())
         return Fail(QStringLiteral("the console unit did not take %1")
@@ -260,12 +261,10 @@ int TCtl::ClockSync() {
     std::optional<int64_t> offset;
     if (RecordsStore && Read(Obj::MeasurementData)) {
         const TMeasurementData& m = MeasurementData;
-        const int64_t now = NowSeconds();
-        offset = FoldedClockDifference(
-            DeviceTimeOnPcDate(now, m.ClockHours, m.ClockMinutes, m.ClockSeconds) - now);
+        offset = DeviceClockOffset(NowSeconds(), m.ClockHours, m.ClockMinutes, m.ClockSeconds);
     }
     const bool ok = WriteDeviceClock() == 1;
-    StoreClockEvent(ok, offset);
+    AnnounceService(ClockNote(ok, offset));
     return ok ? ExitOk : RequestFailed(QStringLiteral("clock write"));
 }
 

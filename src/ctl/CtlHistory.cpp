@@ -16,7 +16,7 @@
 #include "documents/ServiceReport.h"
 #include "history/EventText.h"
 #include "history/HistoryModel.h"
-#include "store/StoreSession.h"
+#include "store/StoreRun.h"
 #include "views/Numbers.h"
 
 namespace {

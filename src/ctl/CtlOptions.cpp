@@ -10,7 +10,7 @@
 #include "link/Address.h"
 #include "publish/MqttAddress.h"
 #include "publish/PublishSession.h"
-#include "store/StoreSession.h"
+#include "store/StoreRun.h"
 
 namespace {
 

@@ -2,6 +2,7 @@
 // What the commands of halvexctl share: the output, the connection to the console unit and how
 // a failure is told. The commands live by subject: CtlCommands.cpp (ports, settings, addresses,
 // clock), CtlLive.cpp (status, watch), CtlArchive.cpp.
+#include "archive/ArchiveText.h"
 #include "archive/ArchiveTransfer.h"
 #include "ctl/CtlCommands.h"
 #include "link/ObjectRequests.h"
@@ -43,10 +44,12 @@ class TCtl {
     int Watch();
     int ArchiveRead();
     int ArchiveErase();
-    // Reads the whole archive with progress on a terminal, the device's record count first. A
-    // read that did not complete goes to the records store as it is and is told, ending with
-    // `otherwise` (what the command then leaves undone): its exit status; else ExitOk.
-    int ReadWholeArchive(TArchiveReadResult& result, const QString& otherwise);
+    // Reads the whole archive with progress on a terminal, the device's record count first, and
+    // keeps the read (KeepArchiveRead: archive.txt's lines with --txt, then the records store).
+    // A read that did not complete is told, ending with `otherwise` (what the command then
+    // leaves undone): its exit status; else ExitOk.
+    int ReadWholeArchive(TArchiveReadResult& result, const QString& otherwise,
+                         TExportLines& lines);
     int SettingsGet();
     int SettingsSet();
     int AddressGet();
@@ -72,7 +75,6 @@ class TCtl {
     // Opens the records store for a command that keeps or reads records, once.
     void OpenStore();
     bool StoreOpened = false;
-    std::optional<uint32_t> DeviceRecordsBefore; // as the last whole read began
     // Writes `content` whole to `path` ("-": standard output); false after the failure was told.
     bool WriteOutput(const QString& path, const std::string& content);
 

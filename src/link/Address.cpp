@@ -1,5 +1,7 @@
 #include "link/Address.h"
 
+#include "link/Link.h"
+
 #include <cstdio>
 
 bool ParseAddressText(const std::string& text, uint8_t address[3]) {
@@ -25,8 +27,16 @@ bool ParseAddressText(const std::string& text, uint8_t address[3]) {
     return true;
 }
 
+uint32_t AddressNumber(const uint8_t address[3]) {
+    return uint32_t(address[0]) << 16 | uint32_t(address[1]) << 8 | address[2];
+}
+
+uint32_t LinkAddress() {
+    return AddressNumber(Link.DeviceAddress);
+}
+
 std::string FormatAddressText(const uint8_t address[3]) {
-    const uint32_t value = uint32_t(address[0]) << 16 | uint32_t(address[1]) << 8 | address[2];
+    const uint32_t value = AddressNumber(address);
     char text[16];
     std::snprintf(text, sizeof text, "%06X", static_cast<unsigned>(value));
     return text;

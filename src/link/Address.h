@@ -8,6 +8,11 @@
 // text is not such a number (more digits, "1234567", would not fit three bytes).
 bool ParseAddressText(const std::string& text, uint8_t address[3]);
 
+// The three bytes as one number, most significant first.
+uint32_t AddressNumber(const uint8_t address[3]);
+// The console address the link talks to now (Link.DeviceAddress), as one number.
+uint32_t LinkAddress();
+
 // The three bytes as six upper-case hexadecimal digits, leading zeros kept.
 std::string FormatAddressText(const uint8_t address[3]);
 

@@ -1,13 +1,16 @@
 #include "publish/PublishSession.h"
 
+#include "archive/ArchiveKeep.h"
 #include "base/Clock.h"
 #include "base/IniFile.h"
+#include "connection/PollStep.h"
 #include "connection/PortKeeper.h"
+#include "link/Address.h"
 #include "link/Catalogue.h"
 #include "link/Link.h"
 #include "publish/MqttClient.h"
 #include "publish/MqttPublisher.h"
-#include "store/StoreSession.h"
+#include "store/StoreRun.h"
 
 #include <memory>
 
@@ -33,6 +36,23 @@ void SayOnline(bool online) {
     Online = online;
     OnlineAddress = address;
     Publisher->Availability(address, online);
+}
+
+// Publishing follows what the store follows: polling, archive reads and the port's loss. Set
+// with the publisher, removed with it.
+void Subscribe(bool on) {
+    TPollStep polling;
+    if (on) {
+        polling.NewMeasurement = PublishMeasurement;
+        polling.BatteryRead = PublishBattery;
+    }
+    ListenToPolling("publish", std::move(polling));
+    ListenToArchiveReads("publish", on ? [](const TArchiveRead& read) {
+        if (read.Complete && read.Trusted) PublishArchive();
+    } : std::function<void(const TArchiveRead&)>());
+    ListenForPortLoss("publish", on ? [] {
+        if (Publisher) SayOnline(false);
+    } : std::function<void()>());
 }
 
 } // namespace
@@ -82,9 +102,7 @@ bool OpenRunPublisher(const TMqttChoice& choice, QString& error) {
         return false;
     Batteries = {};
     Online = false;
-    SetPortLostListener([](bool lost) {
-        if (Publisher && lost) SayOnline(false);
-    });
+    Subscribe(true);
     Publisher = std::make_unique<TMqttPublisher>(target, RunStorePath(), LinkAddress(),
                                                  [](const TStoreProblem& p) {
                                                      if (Sink) Sink(p);
@@ -94,7 +112,7 @@ bool OpenRunPublisher(const TMqttChoice& choice, QString& error) {
 
 void CloseRunPublisher(int drainMs) {
     if (!Publisher) return;
-    SetPortLostListener({});
+    Subscribe(false);
     Publisher->Stop(drainMs);
     Publisher.reset();
 }

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/ServiceEvents.h"
+#include "link/Address.h"
 #include "link/Catalogue.h"
 #include "link/Frame.h"
 #include "link/ObjectRequests.h"
-#include "store/StoreSession.h"
 
 static QString Hex(const uint8_t a[3]) {
-    return AddressHex(uint32_t(a[0]) << 16 | uint32_t(a[1]) << 8 | a[2]);
+    return QString::fromStdString(FormatAddressText(a));
 }
 
 static TAddressChange WriteConsoleAddress(const uint8_t current[3], const uint8_t next[3]) {
@@ -45,7 +46,19 @@ TAddressChange ChangeConsoleAddress(const uint8_t current[3], const uint8_t next
     std::copy(current, current + 3, from);
     std::copy(next, next + 3, target);
     const TAddressChange change = WriteConsoleAddress(from, target);
-    StoreConsoleAddressChange(from, target, change != TAddressChange::NotTaken);
+    const bool taken = change != TAddressChange::NotTaken;
+    // The event belongs to the device at its old address; taken, the device keeps its identity
+    // at the new one.
+    TServiceNote note{QStringLiteral("address"),
+                      taken,
+                      {{QStringLiteral("target"), QStringLiteral("console")},
+                       {QStringLiteral("old"), Hex(from)},
+                       {QStringLiteral("new"), Hex(target)}},
+                      {},
+                      AddressNumber(from),
+                      {}};
+    if (taken) note.To = AddressNumber(target);
+    AnnounceService(note);
     return change;
 }
 
@@ -53,11 +66,15 @@ uint8_t ChangeModuleAddress(uint8_t object, uint8_t variable[3], const uint8_t n
     const QString old = Hex(variable);
     std::memmove(variable, next, 3);
     const uint8_t result = WriteObject(object);
-    StoreServiceEvent(
-        "address", result == 1,
-        {{QStringLiteral("target"),
-          object == Obj::Module1Address ? QStringLiteral("module1") : QStringLiteral("module2")},
-         {QStringLiteral("old"), old},
-         {QStringLiteral("new"), Hex(variable)}});
+    AnnounceService({QStringLiteral("address"),
+                     result == 1,
+                     {{QStringLiteral("target"), object == Obj::Module1Address
+                                                     ? QStringLiteral("module1")
+                                                     : QStringLiteral("module2")},
+                      {QStringLiteral("old"), old},
+                      {QStringLiteral("new"), Hex(variable)}},
+                     {},
+                     {},
+                     {}});
     return result;
 }

@@ -1,5 +1,6 @@
 #include "settings/SettingsWrite.h"
 
+#include "base/ServiceEvents.h"
 #include "link/Catalogue.h"
 #include "link/Frame.h"
 #include "link/ObjectRequests.h"
@@ -7,7 +8,6 @@
 #include "settings/SettingsCompose.h"
 #include "settings/SettingsRead.h"
 #include "settings/SettingsValues.h"
-#include "store/StoreSession.h"
 #include "ui/Forms.h"
 #include "ui/Widgets.h"
 
@@ -40,7 +40,7 @@ void Button2Click(TForm1& form) {
     }
     // WriteObject reports the outcome in the status bar; there is nothing to add here.
     const bool ok = WriteObject(Obj::DeviceSettingsWrite) == 1;
-    StoreSettingsEvent(before, ExpectedSettingValues(controls, DeviceSettings), ok);
+    AnnounceService(SettingsNote(before, ExpectedSettingValues(controls, DeviceSettings), ok));
 }
 
 static void WriteModuleAddress(const QLineEdit* edit, uint8_t variable[3], uint8_t object) {

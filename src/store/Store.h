@@ -2,6 +2,9 @@
 // The records store: every device's archive records, live readings and service events, kept once
 // and for good. This header is the whole surface the rest of the program sees; the SQL behind it
 // is built only with HALVEX_WITH_STORE (StoreOff.cpp stands in otherwise).
+#include "archive/ArchiveKeep.h"
+#include "base/Problem.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -14,31 +17,7 @@
 #include <vector>
 
 // A problem with the store, in both languages; the layer above picks one.
-struct TStoreProblem {
-    QString Russian, English;
-    bool Empty() const { return English.isEmpty(); }
-    const QString& Text(bool english) const { return english ? English : Russian; }
-};
-
-using TRecordBytes = std::array<uint8_t, 18>;
-
-// One usable record of a read: its slot (1..902) and the bytes as the device sent them.
-struct TReadRecord {
-    int Slot = 0;
-    int Page = 1;
-    TRecordBytes Bytes{};
-};
-
-struct TArchiveReadInput {
-    uint32_t Address = 0;  // console address, 24 bits
-    int64_t PcTime = 0;    // UTC seconds
-    int SlotsRead = 0;     // slots filled, 902 for a complete read
-    int DamagedSlots = 0;  // slots filled from a damaged answer (not among Records)
-    bool Complete = false; // every slot filled
-    bool Trusted = true;   // false when the read says its numbering may be shifted
-    QString Sha256;        // of the whole buffer, hex
-    std::vector<TReadRecord> Records;
-};
+using TStoreProblem = TProblem;
 
 struct TArchiveReadStored {
     int64_t ReadId = 0;
@@ -132,7 +111,7 @@ class TRecordsStore {
     virtual bool ReadOnly() const = 0;
     // Every call below returns false (with the problem) when the store could not do it; nothing
     // of a failed call stays in the store.
-    virtual bool StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStored& out,
+    virtual bool StoreArchiveRead(const TArchiveRead& read, TArchiveReadStored& out,
                                   TStoreProblem& problem) = 0;
     virtual bool StoreReadings(uint32_t address, const std::vector<TReadingRow>& readings,
                                const std::vector<TBatteryRow>& batteries,

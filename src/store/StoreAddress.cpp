@@ -62,3 +62,7 @@ TStoreProblem PasswordInAddressProblem(const QString& address) {
                            "%APPDATA%\\postgresql\\pgpass.conf).")
                 .arg(shown)};
 }
+
+QString AddressHex(uint32_t address) {
+    return QStringLiteral("%1").arg(address & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper();
+}

@@ -63,7 +63,7 @@ class TSqlStore : public TRecordsStore {
 
     bool ReadOnly() const override { return IsReadOnly; }
     void MarkReadOnly() { IsReadOnly = true; }
-    bool StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStored& out,
+    bool StoreArchiveRead(const TArchiveRead& read, TArchiveReadStored& out,
                           TStoreProblem& problem) override;
     bool StoreReadings(uint32_t address, const std::vector<TReadingRow>& readings,
                        const std::vector<TBatteryRow>& batteries, TStoreProblem& problem) override;

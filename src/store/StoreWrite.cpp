@@ -85,7 +85,7 @@ struct TRecordOffsets {
     }
 };
 
-int64_t InsertRead(TSqlRun& q, int64_t device, const TArchiveReadInput& read,
+int64_t InsertRead(TSqlRun& q, int64_t device, const TArchiveRead& read,
                    const TArchiveReadStored& counts) {
     return InsertReturningId(
         q,
@@ -182,7 +182,7 @@ int64_t TSqlStore::DeviceAt(uint32_t address, int64_t pcTime, TStoreProblem& pro
     return id;
 }
 
-bool TSqlStore::StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStored& out,
+bool TSqlStore::StoreArchiveRead(const TArchiveRead& read, TArchiveReadStored& out,
                                  TStoreProblem& problem) {
     if (IsReadOnly) return (problem = ReadOnlyProblem()), false;
     return InTransaction(problem, [&](TStoreProblem& p) {
@@ -245,7 +245,7 @@ bool TSqlStore::StoreArchiveRead(const TArchiveReadInput& read, TArchiveReadStor
         TRecordOffsets offsets;
         for (const QByteArray& hex : order) {
             const TCopies& c = copies[hex];
-            const DecodedRecord r = DecodeRecordBytes(c.First->Bytes.data(), c.First->Slot);
+            const DecodedRecord& r = c.First->Record;
             std::optional<int64_t> utc;
             std::optional<int> recordOffset;
             if (PossibleDate(r)) {

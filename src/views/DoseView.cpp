@@ -6,9 +6,9 @@
 
 #include "base/Clock.h"
 #include "base/Language.h"
+#include "base/ServiceEvents.h"
 #include "link/Catalogue.h"
 #include "link/ObjectRequests.h"
-#include "store/StoreSession.h"
 #include "ui/ChartExplorer.h"
 #include "ui/FormParts.h"
 #include "ui/Forms.h"
@@ -211,7 +211,8 @@ void Button3Click(TForm1&) {
     const double dose = double(MeasurementData.Dose) * 1e6;
     DeviceCommand = 1;
     const bool ok = WriteObject(Obj::DeviceCommand) == 1;
-    StoreServiceEvent("dose_reset", ok, {{QStringLiteral("dose_usv"), dose}});
+    AnnounceService(
+        {QStringLiteral("dose_reset"), ok, {{QStringLiteral("dose_usv"), dose}}, {}, {}, {}});
 }
 
 void Button6Click(TForm1& form) {

@@ -23,7 +23,7 @@
 #include "base/IniFile.h"
 #include "base/Language.h"
 #include "link/Catalogue.h"
-#include "store/StoreSession.h"
+#include "store/StoreRun.h"
 #include "tests/support/MainFormTest.h"
 #include "ui/Forms.h"
 

@@ -9,7 +9,7 @@
 #include "link/Catalogue.h"
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
-#include "store/StoreSession.h"
+#include "store/StoreRun.h"
 #include "tests/support/MainFormTest.h"
 #include "tests/support/QuietDevice.h"
 #include "tests/support/SimOpener.h"

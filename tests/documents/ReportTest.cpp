@@ -45,7 +45,7 @@ class Report : public StoreFiles {
                              lat + 0.001f * float(i), lon + 0.001f * float(i)});
         TArchiveReadStored stored;
         ASSERT_TRUE(Store->StoreArchiveRead(ReadOfSpecs(Unit, June20, specs), stored, Problem));
-        TArchiveReadInput partial = ReadOfSpecs(Unit, June20 + 600, {{0, 0.5f, 16, 9, 0}});
+        TArchiveRead partial = ReadOfSpecs(Unit, June20 + 600, {{0, 0.5f, 16, 9, 0}});
         partial.Complete = false;
         partial.DamagedSlots = 3;
         ASSERT_TRUE(Store->StoreArchiveRead(partial, stored, Problem));

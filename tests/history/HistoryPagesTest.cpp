@@ -9,7 +9,7 @@
 #include "tests/support/MainFormTest.h"
 
 #include "base/Language.h"
-#include "store/StoreSession.h"
+#include "store/StoreRun.h"
 #include "ui/HistoryForm.h"
 #include "ui/TextTable.h"
 

@@ -27,9 +27,9 @@ inline TRecordBytes RecordOf(const TRecordSpec& r) {
     return b;
 }
 
-inline TArchiveReadInput ReadOfSpecs(uint32_t address, int64_t pcTime,
+inline TArchiveRead ReadOfSpecs(uint32_t address, int64_t pcTime,
                                      const std::vector<TRecordSpec>& specs) {
-    TArchiveReadInput read = ReadOf(address, pcTime, {});
+    TArchiveRead read = ReadOf(address, pcTime, {});
     int slot = 0;
     for (const TRecordSpec& s : specs)
         read.Records.push_back({++slot, s.Page, RecordOf(s)});

@@ -19,7 +19,7 @@ class History : public StoreFiles {
         store = Open(Path());
         ASSERT_TRUE(store) << Problem.English.toStdString();
     }
-    void Store(const TArchiveReadInput& read) {
+    void Store(const TArchiveRead& read) {
         TArchiveReadStored stored;
         ASSERT_TRUE(store->StoreArchiveRead(read, stored, Problem))
             << Problem.English.toStdString();

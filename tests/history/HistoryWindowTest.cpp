@@ -9,7 +9,7 @@
 
 #include "base/Language.h"
 #include "documents/RecordsFingerprint.h"
-#include "store/StoreSession.h"
+#include "store/StoreRun.h"
 #include "ui/ChartExplorer.h"
 #include "ui/ContextMenu.h"
 #include "ui/HistoryForm.h"

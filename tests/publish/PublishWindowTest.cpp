@@ -8,7 +8,7 @@
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
 #include "publish/PublishSession.h"
-#include "store/StoreSession.h"
+#include "store/StoreRun.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/MainFormTest.h"
 #include "tests/support/MqttBroker.h"

@@ -92,7 +92,7 @@ TEST_F(StoreFiles, AFullDiskIsToldAndTheStoreStaysSound) {
         while (filler.write(block) == block.size() && filler.flush()) {
         }
     }
-    TArchiveReadInput big = ReadOf(0x03C8FD, 2000, {});
+    TArchiveRead big = ReadOf(0x03C8FD, 2000, {});
     for (int slot = 1; slot <= 902; ++slot)
         big.Records.push_back({slot, 1, RecordNumber(100 + slot)});
     SealRead(big);

@@ -27,15 +27,15 @@ inline TRecordBytes RecordNumber(int n) {
 }
 
 // The read's hash over its records, as a read of the device's buffer would have one.
-inline void SealRead(TArchiveReadInput& read) {
+inline void SealRead(TArchiveRead& read) {
     QCryptographicHash hash(QCryptographicHash::Sha256);
     for (const TReadRecord& r : read.Records)
         hash.addData(QByteArrayView(reinterpret_cast<const char*>(r.Bytes.data()), 18));
     read.Sha256 = QString::fromLatin1(hash.result().toHex());
 }
 
-inline TArchiveReadInput ReadOf(uint32_t address, int64_t pcTime, const std::vector<int>& numbers) {
-    TArchiveReadInput read;
+inline TArchiveRead ReadOf(uint32_t address, int64_t pcTime, const std::vector<int>& numbers) {
+    TArchiveRead read;
     read.Address = address;
     read.PcTime = pcTime;
     read.SlotsRead = 902;

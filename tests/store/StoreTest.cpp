@@ -1,6 +1,6 @@
 // The records store against real SQLite files: the de-duplication rule as a table, a device's
 // identity across an address change, and files the store must not use or must not change.
-#include "store/StoreSession.h"
+#include "store/StoreRun.h"
 #include "store/StoreSql.h"
 #include "tests/store/StoreFixture.h"
 

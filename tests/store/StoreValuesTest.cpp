@@ -1,6 +1,7 @@
 // Values the device sent that are no number, and files an older program made.
+#include "base/ServiceEvents.h"
 #include "store/StoreSchema.h"
-#include "store/StoreSession.h"
+#include "store/StoreRun.h"
 #include "store/StoreSql.h"
 #include "tests/store/StoreFixture.h"
 
@@ -65,7 +66,7 @@ TEST_F(StoreFiles, AValueThatIsNoNumberIsStoredAsNotMeasuredAndCostsNoRow) {
 
         // An infinite value is a usable record by its bytes; a finite one too large for a float
         // keeps its number.
-        TArchiveReadInput read = ReadOf(A, 2000, {1});
+        TArchiveRead read = ReadOf(A, 2000, {1});
         read.Records.push_back({2, 1, RecordValued(2, std::numeric_limits<float>::infinity())});
         read.Records.push_back({3, 1, RecordValued(3, 1e30f)});
         read.Records.push_back({4, 1, RecordNumber(4)});
@@ -93,7 +94,7 @@ TEST_F(StoreFiles, AValueThatIsNoNumberIsStoredAsNotMeasuredAndCostsNoRow) {
 
 TEST_F(StoreFiles, ADoseResetWithADoseThatIsNoNumberIsStoredWithTheDoseAsNull) {
     ASSERT_TRUE(OpenRunStore({false, Path()}));
-    StoreServiceEvent("dose_reset", true, {{QStringLiteral("dose_usv"), NaN}});
+    AnnounceService({QStringLiteral("dose_reset"), true, {{QStringLiteral("dose_usv"), NaN}}, {}, {}, {}});
     ASSERT_TRUE(RecordsStore) << "the store was given up";
     CloseRunStore();
     auto store = Open(Path());

@@ -7,7 +7,7 @@
 #include "base/Language.h"
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
-#include "store/StoreSession.h"
+#include "store/StoreRun.h"
 #include "tests/support/Eventually.h"
 #include "tests/support/MainFormTest.h"
 #include "tests/support/QuietDevice.h"

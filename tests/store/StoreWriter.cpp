@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (int n = 0;; ++n) {
-        TArchiveReadInput read = ReadOf(0x03C8FD, 1781500000 + n, {});
+        TArchiveRead read = ReadOf(0x03C8FD, 1781500000 + n, {});
         for (int slot = 1; slot <= 902; ++slot)
             read.Records.push_back({slot, 1, RecordNumber(n * 1000 + slot)});
         SealRead(read);

@@ -1,0 +1,209 @@
+#include "store/StoreRecorder.h"
+
+#include "base/Clock.h"
+#include "link/Address.h"
+#include "link/Catalogue.h"
+#include "link/ObjectRequests.h"
+#include "store/StoreRun.h"
+
+#include <QJsonDocument>
+
+namespace {
+
+// Readings wait this long at most before they are written together.
+constexpr int64_t ReadingsBatchMs = 3000;
+constexpr int64_t BatteryEverySeconds = 60;
+// Readings are pushed at most this often; reads and events at once.
+constexpr int64_t ShareReadingsEveryMs = 5 * 60 * 1000;
+
+struct TPending {
+    uint32_t Address = 0;
+    int64_t Since = 0; // steady ms of the oldest row
+    std::vector<TReadingRow> Readings;
+    std::vector<TBatteryRow> Batteries;
+    int64_t LastBattery[2] = {INT64_MIN / 2, INT64_MIN / 2};
+    int64_t LastReadingsPush = INT64_MIN / 2; // steady ms
+} Pending;
+
+// What this run's own reads proved of a device's archive: a complete, trusted read that the
+// store kept whole, and the device's record count as that read began.
+struct TClearance {
+    bool Valid = false;
+    uint32_t Address = 0;
+    uint32_t DeviceRecords = 0;
+    int64_t ReadId = 0, Kept = 0;
+} Clearance;
+
+void QueueRow(uint32_t address) {
+    if (Pending.Address != address) FlushReadings();
+    if (Pending.Readings.empty() && Pending.Batteries.empty()) Pending.Since = SteadyMilliseconds();
+    Pending.Address = address;
+}
+
+void FlushWhenDue() {
+    if (SteadyMilliseconds() - Pending.Since >= ReadingsBatchMs) FlushReadings();
+}
+
+TEraseCheck ReadFirst(const QString& russian, const QString& english) {
+    return {TEraseCheck::ReadFirst,
+            0,
+            {russian + QStringLiteral(" Сначала прочитайте архив: стирание уносит только те "
+                                      "записи, что есть в хранилище."),
+             english + QStringLiteral(" Read the archive first: an erase takes only records the "
+                                      "store holds.")}};
+}
+
+TEraseCheck Unchecked(const TStoreProblem& why) {
+    return {TEraseCheck::NoStore,
+            0,
+            {why.Russian + QStringLiteral(" Без хранилища записей нельзя проверить, что записи "
+                                          "прибора сохранены, поэтому архив не стирается."),
+             why.English + QStringLiteral(" Without a records store nothing shows that the "
+                                          "device's records are kept, so the archive is not "
+                                          "erased.")}};
+}
+
+class TStoreKeeper : public TArchiveKeeper {
+  public:
+    bool Keep(const TArchiveRead& read) override {
+        // Any read replaces what an earlier one proved; only a whole, trusted one proves
+        // anything.
+        Clearance = {};
+        if (!StoreWritable()) return !RecordsStore;
+        TArchiveReadStored stored;
+        TStoreProblem problem;
+        if (!RecordsStore->StoreArchiveRead(read, stored, problem)) {
+            GiveUpStore(problem);
+            return false;
+        }
+        if (read.Complete && read.Trusted && read.DeviceRecords)
+            Clearance = {true, read.Address, *read.DeviceRecords, stored.ReadId,
+                         int64_t(read.Records.size())};
+        if (read.Complete) PushToShare();
+        return true;
+    }
+
+    TEraseCheck CheckErase(std::optional<uint32_t> deviceRecords) override {
+        if (!RecordsStore) return Unchecked(NoStoreReason());
+        const uint32_t address = LinkAddress();
+        if (!Clearance.Valid || Clearance.Address != address)
+            return ReadFirst(QStringLiteral("В этом сеансе архив прибора %1 не был прочитан "
+                                            "полностью и без ошибок.")
+                                 .arg(AddressHex(address)),
+                             QStringLiteral("No complete, trusted read of device %1's archive "
+                                            "was kept in this run.")
+                                 .arg(AddressHex(address)));
+        if (!deviceRecords)
+            return ReadFirst(QStringLiteral("Прибор не сообщил, сколько записей в архиве."),
+                             QStringLiteral("The device did not say how many records it holds."));
+        if (*deviceRecords != Clearance.DeviceRecords)
+            return ReadFirst(QStringLiteral("Архив прибора изменился после чтения (было %1 "
+                                            "записей, теперь %2).")
+                                 .arg(Clearance.DeviceRecords)
+                                 .arg(*deviceRecords),
+                             QStringLiteral("The device's archive changed since it was read (%1 "
+                                            "records then, %2 now).")
+                                 .arg(Clearance.DeviceRecords)
+                                 .arg(*deviceRecords));
+        int64_t held = 0;
+        TStoreProblem problem;
+        if (!RecordsStore->ReadRecordsHeld(Clearance.ReadId, held, problem)) {
+            GiveUpStore(problem);
+            return Unchecked(problem);
+        }
+        if (held < Clearance.Kept)
+            return ReadFirst(QStringLiteral("В хранилище нет %1 из %2 записей последнего чтения.")
+                                 .arg(Clearance.Kept - held)
+                                 .arg(Clearance.Kept),
+                             QStringLiteral("The records store lacks %1 of the %2 records of the "
+                                            "last read.")
+                                 .arg(Clearance.Kept - held)
+                                 .arg(Clearance.Kept));
+        return {TEraseCheck::Clear, Clearance.Kept, {}};
+    }
+};
+
+} // namespace
+
+TArchiveKeeper& StoreKeeper() {
+    static TStoreKeeper keeper;
+    return keeper;
+}
+
+void ForgetEraseClearance() {
+    Clearance = {};
+}
+
+void ForgetRecorded(bool closed) {
+    Clearance = {};
+    Pending.Readings.clear();
+    Pending.Batteries.clear();
+    if (closed) Pending.LastReadingsPush = INT64_MIN / 2;
+}
+
+void RecordMeasurement() {
+    if (!StoreWritable()) return;
+    QueueRow(LinkAddress());
+    const TMeasurementData& m = MeasurementData;
+    TReadingRow r;
+    r.PcTime = NowSeconds();
+    r.DeviceTime = m.ClockHours * 3600 + m.ClockMinutes * 60 + m.ClockSeconds;
+    r.DoseRate = double(m.DoseRate) * 1e6;
+    r.Dose = double(m.Dose) * 1e6;
+    r.Uncertainty = m.Uncertainty;
+    r.Status = m.Status;
+    r.Accumulation = m.AccumulationTime;
+    Pending.Readings.push_back(r);
+    FlushWhenDue();
+}
+
+void RecordBattery(uint8_t index) {
+    if (!StoreWritable()) return;
+    const bool detector = index == Obj::DetectorBattery;
+    const int64_t now = NowSeconds();
+    int64_t& last = Pending.LastBattery[detector ? 0 : 1];
+    if (now - last < BatteryEverySeconds && now >= last) return;
+    last = now;
+    QueueRow(LinkAddress());
+    const TBattery& b = detector ? DetectorBattery : ConsoleBattery;
+    Pending.Batteries.push_back(
+        {now, detector ? 1 : 2, b.Temperature, b.Current, b.RemainingTime, b.Condition, b.Charge});
+    FlushWhenDue();
+}
+
+void FlushReadings() {
+    if (!RecordsStore || (Pending.Readings.empty() && Pending.Batteries.empty())) return;
+    TStoreProblem problem;
+    if (!RecordsStore->StoreReadings(Pending.Address, Pending.Readings, Pending.Batteries,
+                                     problem)) {
+        GiveUpStore(problem);
+        return;
+    }
+    Pending.Readings.clear();
+    Pending.Batteries.clear();
+    if (SteadyMilliseconds() - Pending.LastReadingsPush >= ShareReadingsEveryMs) {
+        Pending.LastReadingsPush = SteadyMilliseconds();
+        PushToShare();
+    }
+}
+
+void RecordServiceNote(const TServiceNote& note) {
+    // Erased, the device holds nothing of what was read; at another address another device
+    // may answer. An erase that got no answer may have been carried out or not: the record
+    // count read before the next one tells.
+    if (note.Ok && (note.Kind == QLatin1String("erase") || note.To)) Clearance = {};
+    if (!StoreWritable()) return;
+    // The readings before the event go first; writing them may give the store up.
+    FlushReadings();
+    if (!RecordsStore) return;
+    const uint32_t address = note.From.value_or(LinkAddress());
+    const TServiceEvent event{
+        note.PcTime.value_or(NowSeconds()), note.Kind, note.Ok,
+        QString::fromUtf8(QJsonDocument(note.Details).toJson(QJsonDocument::Compact))};
+    TStoreProblem problem;
+    if (!RecordsStore->StoreEvent(address, event, problem) ||
+        (note.To && !RecordsStore->MoveDevice(address, *note.To, event.PcTime, problem)))
+        GiveUpStore(problem);
+    else
+        PushToShare();
+}
