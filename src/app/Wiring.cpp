@@ -14,6 +14,7 @@
 #include "publish/PublishSession.h"
 #include "settings/SettingsWiring.h"
 #include "store/StoreRun.h"
+#include "store/StoreWiring.h"
 #include "ui/Forms.h"
 #include "ui/LanguageSwitch.h"
 #include "ui/SavedSink.h"
@@ -32,6 +33,8 @@ void SetShareNoteSink(std::function<void(const QString&)> sink) {
 }
 
 void WireMainWindow(TForm1& form) {
+    // The store follows the window's reads, commands and polling, open or not.
+    WireStore();
     ConnectConnectionHandlers(form);
     ConnectLanguageHandlers(form);
     ConnectSettingsHandlers(form);

@@ -28,8 +28,9 @@ TEraseCheck CheckErase(std::optional<uint32_t> deviceRecords) {
     if (Keeper) return Keeper->CheckErase(deviceRecords);
     return {TEraseCheck::NoStore,
             0,
-            {QStringLiteral("Хранилище записей не открыто."),
-             QStringLiteral("No records store is open.")}};
+            {QStringLiteral("В этом запуске архив некому сохранить: стирание не проверить."),
+             QStringLiteral("Nothing in this run keeps the archive's records: an erase cannot "
+                            "be checked.")}};
 }
 
 TServiceNote EraseNote(bool ok, std::optional<uint32_t> deviceRecords, const TEraseCheck& check,

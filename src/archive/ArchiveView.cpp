@@ -10,7 +10,6 @@
 #include "base/Language.h"
 #include "link/Catalogue.h"
 #include "link/ObjectRequests.h"
-#include "publish/PublishSession.h"
 #include "ui/ChartExplorer.h"
 #include "ui/Connect.h"
 #include "ui/Forms.h"

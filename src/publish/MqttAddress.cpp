@@ -77,6 +77,8 @@ bool ReadMqttPassword(const QString& path, QString& password, QString& error) {
     QByteArray line = f.readLine(4096);
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
+    // Windows editors may start a UTF-8 file with its byte-order mark: no part of the password.
+    if (line.startsWith("\xEF\xBB\xBF")) line.remove(0, 3);
     password = QString::fromUtf8(line);
     return true;
 }

@@ -55,13 +55,16 @@ TEST(MqttAddress, ReadsTheFormsAndRefusesTheRestWithoutShowingAPassword) {
 TEST(MqttAddress, PasswordIsTheFilesFirstLine) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("pw"));
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("pä ss\r\nsecond line\n");
-    f.close();
     QString password, error;
-    ASSERT_TRUE(ReadMqttPassword(path, password, error));
-    EXPECT_EQ(password, QStringLiteral("pä ss"));
+    // As editors save it, with Windows line ends and a byte-order mark or without.
+    for (const QByteArray start : {QByteArray(), QByteArray("\xEF\xBB\xBF")}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(start + "pä ss\r\nsecond line\n");
+        f.close();
+        ASSERT_TRUE(ReadMqttPassword(path, password, error));
+        EXPECT_EQ(password, QStringLiteral("pä ss"));
+    }
     EXPECT_FALSE(ReadMqttPassword(dir.filePath(QStringLiteral("none")), password, error));
     EXPECT_TRUE(error.contains(QStringLiteral("none")));
 }
