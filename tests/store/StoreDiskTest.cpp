@@ -1,5 +1,9 @@
 // The store when the process dies in the middle of a read, and on a full or read-only disk (a
 // small tmpfs, mounted when the test runs as root).
+#include "base/Clock.h"
+#include "base/ServiceEvents.h"
+#include "store/StoreRecorder.h"
+#include "store/StoreRun.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/ChildProgram.h"
 
@@ -51,6 +55,15 @@ class TSmallDisk {
     ~TSmallDisk() {
         if (Mounted) ::umount2(QFile::encodeName(Dir).constData(), MNT_DETACH);
     }
+    // Takes every byte left with a file of its own.
+    bool Fill() {
+        QFile filler(Dir + "/filler");
+        if (!filler.open(QIODevice::WriteOnly)) return false;
+        const QByteArray block(4096, 'f');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+        return true;
+    }
     bool ReadOnly() {
         return ::mount(nullptr, QFile::encodeName(Dir).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
                        nullptr) == 0;
@@ -85,13 +98,7 @@ TEST_F(StoreFiles, AFullDiskIsToldAndTheStoreStaysSound) {
     ASSERT_TRUE(store) << Problem.English.toStdString();
     TArchiveReadStored stored;
     ASSERT_TRUE(store->StoreArchiveRead(ReadOf(0x03C8FD, 1000, {1, 2}), stored, Problem));
-    {
-        QFile filler(disk.Dir + "/filler");
-        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-    }
+    ASSERT_TRUE(disk.Fill());
     TArchiveRead big = ReadOf(0x03C8FD, 2000, {});
     for (int slot = 1; slot <= 902; ++slot)
         big.Records.push_back({slot, 1, RecordNumber(100 + slot)});
@@ -104,6 +111,28 @@ TEST_F(StoreFiles, AFullDiskIsToldAndTheStoreStaysSound) {
     int reads = 0;
     ExpectWholeReads(path, reads);
     EXPECT_EQ(reads, 1);
+}
+
+// Readings waiting in memory are written before an address change's event; when that finds the
+// disk full the store is given up, and the event must not be written into a store that is gone.
+TEST_F(StoreFiles, ReadingsThatFindTheDiskFullBeforeAnEventGiveTheStoreUpAndNothingElse) {
+    NEED_ROOT();
+    TSmallDisk disk(Path("disk"), 512);
+    ASSERT_TRUE(disk.Mounted) << "mount: " << std::strerror(errno);
+    SetSteadyFunction([] { return int64_t(0); }); // no batch of readings falls due by itself
+    TStoreProblem told;
+    SetStoreProblemSink([&told](const TStoreProblem& p) { told = p; });
+    ASSERT_TRUE(OpenRunStore({false, disk.Dir + "/records.sqlite"}));
+    ASSERT_TRUE(disk.Fill());
+    for (int i = 0; i < 20000; ++i)
+        RecordMeasurement();
+    ASSERT_TRUE(RecordsStore);
+    AnnounceService({QStringLiteral("address"), true, {}, {}, 0x03C8FD, 0x03C8FE});
+    EXPECT_FALSE(RecordsStore);
+    EXPECT_TRUE(told.English.contains("the disk is full")) << told.English.toStdString();
+    CloseRunStore();
+    SetStoreProblemSink({});
+    SetSteadyFunction(nullptr);
 }
 
 TEST_F(StoreFiles, AReadOnlyDiskIsToldAtOpen) {
