@@ -55,10 +55,10 @@ const char* const Migration1[] = {
     "pc_time BIGINT NOT NULL, pc_offset INTEGER NOT NULL, kind VARCHAR(16) NOT NULL, "
     "ok SMALLINT NOT NULL, details TEXT NOT NULL)",
     "CREATE INDEX service_event_by_time ON service_event (pc_time)",
-    // How far each table's rows (by id) have been copied to a shared server.
+    // How far each table's rows (by id) have been copied to the department's share.
     "CREATE TABLE push_mark (table_name VARCHAR(32) PRIMARY KEY, pushed_upto BIGINT NOT NULL)",
-    // A shared server holds the rows of many PCs, each pushed perhaps more than once: what makes
-    // a row the same row there. A PC's own store needs none of them (and two readings within one
+    // The share holds the rows of many PCs, each pushed perhaps more than once: what makes a row
+    // the same row there. A PC's own store needs none of them (and two readings within one
     // second must never make its batch fail). A read is looked up by device, time and hash
     // before it goes in: two reads within one second are two reads.
     "server:CREATE UNIQUE INDEX reading_identity ON reading (device_id, pc_time, "
@@ -91,9 +91,9 @@ const char* const Migration3[] = {
     nullptr,
 };
 
-// What changes in a row after it was written reaches a server on the next push: a device's
+// What changes in a row after it was written reaches the share on the next push: a device's
 // address, label and times (the label with the time it was set, so that the latest label wins
-// on a server many PCs push to), a read's erase mark. On a PC a trigger queues such a row in
+// on the share many PCs push to), a read's erase mark. On a PC a trigger queues such a row in
 // push_change, each row once, the queue's order its newest change; on a server a label is text
 // of any length (the program sets at most 200 characters).
 const char* const Migration4[] = {
