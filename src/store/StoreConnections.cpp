@@ -25,47 +25,6 @@ void SetStoreName(const QString& connection, const QString& name) {
         Names.insert(connection, name);
 }
 
-TStoreProblem ProblemOf(const QSqlError& error, const QSqlDatabase& db) {
-    if (db.driverName() != QLatin1String("QPSQL")) return ProblemOf(error, db.databaseName());
-    const QString code = error.nativeErrorCode();
-    QString text = error.databaseText().simplified();
-    if (text.isEmpty()) text = error.text().simplified();
-    QString russian = text, english = text;
-    // A connection lost under a statement (the server went away, or stopped answering and was
-    // given up on) is a server that cannot be reached, whatever the statement was.
-    const bool lost = text.contains(QLatin1String("server closed the connection")) ||
-                      text.contains(QLatin1String("no connection to the server")) ||
-                      text.contains(QLatin1String("could not receive data from server")) ||
-                      text.contains(QLatin1String("could not send data to server"));
-    if (error.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08")) ||
-        lost) {
-        const bool login = code.startsWith(QLatin1String("28")) ||
-                           text.contains(QLatin1String("password")) ||
-                           text.contains(QLatin1String("authentication"));
-#ifdef _WIN32
-        const QString passwords = QStringLiteral("PGPASSFILE или %APPDATA%\\postgresql\\pgpass.conf");
-#else
-        const QString passwords = QStringLiteral("PGPASSFILE или ~/.pgpass");
-#endif
-        russian = (login ? QStringLiteral("сервер отказал во входе (пароль берётся из %1)")
-                               .arg(passwords)
-                         : QStringLiteral("сервер недоступен")) +
-                  QStringLiteral(": ") + text;
-        english = (login ? QStringLiteral("the server refused the login (the password comes from "
-                                          "%1)")
-                               .arg(QString(passwords).replace(QStringLiteral(" или "),
-                                                               QStringLiteral(" or ")))
-                         : QStringLiteral("the server cannot be reached")) +
-                  QStringLiteral(": ") + text;
-    } else if (code == QLatin1String("42501")) {
-        russian = QStringLiteral("нет права на это на сервере: ") + text;
-        english = QStringLiteral("no right to do this on the server: ") + text;
-    }
-    const QString name = StoreName(db);
-    return {QStringLiteral("Хранилище записей %1: %2").arg(name, russian),
-            QStringLiteral("Records store %1: %2").arg(name, english)};
-}
-
 TStoreProblem StoreMessage(const QString& path, const QString& russian, const QString& english) {
     return {
         QStringLiteral("Хранилище записей %1: %2. Записи не сохраняются.").arg(path, russian),
@@ -119,4 +78,45 @@ TStoreProblem ProblemOf(const QSqlError& error, const QString& path) {
         }
     const QString text = error.text().isEmpty() ? QStringLiteral("?") : error.text();
     return StoreMessage(path, text, text);
+}
+
+TStoreProblem ProblemOf(const QSqlError& error, const QSqlDatabase& db) {
+    if (db.driverName() != QLatin1String("QPSQL")) return ProblemOf(error, db.databaseName());
+    const QString code = error.nativeErrorCode();
+    QString text = error.databaseText().simplified();
+    if (text.isEmpty()) text = error.text().simplified();
+    QString russian = text, english = text;
+    // A connection lost under a statement (the server went away, or stopped answering and was
+    // given up on) is a server that cannot be reached, whatever the statement was.
+    const bool lost = text.contains(QLatin1String("server closed the connection")) ||
+                      text.contains(QLatin1String("no connection to the server")) ||
+                      text.contains(QLatin1String("could not receive data from server")) ||
+                      text.contains(QLatin1String("could not send data to server"));
+    if (error.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08")) ||
+        lost) {
+        const bool login = code.startsWith(QLatin1String("28")) ||
+                           text.contains(QLatin1String("password")) ||
+                           text.contains(QLatin1String("authentication"));
+#ifdef _WIN32
+        const QString passwords = QStringLiteral("PGPASSFILE или %APPDATA%\\postgresql\\pgpass.conf");
+#else
+        const QString passwords = QStringLiteral("PGPASSFILE или ~/.pgpass");
+#endif
+        russian = (login ? QStringLiteral("сервер отказал во входе (пароль берётся из %1)")
+                               .arg(passwords)
+                         : QStringLiteral("сервер недоступен")) +
+                  QStringLiteral(": ") + text;
+        english = (login ? QStringLiteral("the server refused the login (the password comes from "
+                                          "%1)")
+                               .arg(QString(passwords).replace(QStringLiteral(" или "),
+                                                               QStringLiteral(" or ")))
+                         : QStringLiteral("the server cannot be reached")) +
+                  QStringLiteral(": ") + text;
+    } else if (code == QLatin1String("42501")) {
+        russian = QStringLiteral("нет права на это на сервере: ") + text;
+        english = QStringLiteral("no right to do this on the server: ") + text;
+    }
+    const QString name = StoreName(db);
+    return {QStringLiteral("Хранилище записей %1: %2").arg(name, russian),
+            QStringLiteral("Records store %1: %2").arg(name, english)};
 }

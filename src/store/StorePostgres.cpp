@@ -1,8 +1,8 @@
 // The records store on a PostgreSQL server, named by a libpq address
-// (postgresql://user@host:port/db?param=value): the department's share, or the store itself
-// (--store). The address is taken apart by libpq itself, so
-// that every form the server's own tools take works here too; the password is never part of it:
-// libpq finds it in PGPASSFILE or ~/.pgpass.
+// (postgresql://user@host:port/db?param=value): the department's share, or the run's store
+// itself (--store). The address is taken apart by libpq itself, so that every form the server's
+// own tools take works here too; the password is never part of it: libpq finds it in PGPASSFILE
+// or ~/.pgpass.
 #include "store/StoreSql.h"
 
 #include <condition_variable>

@@ -188,8 +188,8 @@ extern const char* const DoseRatesSql;
 // How long a writer waits for another program's lock on a SQLite file before the store gives up.
 inline constexpr int SqliteBusyTimeoutMs = 2000;
 
-// The connections' names and the drivers' problems in words (StoreConnections.cpp).
-// The operator's message that the store at `path` cannot be used, and why.
+// What the operator is told of a connection (StoreConnections.cpp): the message that the store
+// at `path` cannot be used, and why;
 TStoreProblem StoreMessage(const QString& path, const QString& russian, const QString& english);
 // The operator's message for what the driver reported on the SQLite store at `path`.
 TStoreProblem ProblemOf(const QSqlError& error, const QString& path);
