@@ -172,11 +172,11 @@ sqlite3_stmt* TSqliteDirect::Statement(const std::string& sql, TStoreProblem& pr
     return statement;
 }
 
-std::unique_ptr<TRowSink> TSqliteDirect::Rows(const char* table, const char* columns, int count,
-                                              const char* tail, TStoreProblem& problem) {
+std::unique_ptr<TRowSink> TSqliteDirect::Rows(const TTableShape& table, const char* tail,
+                                              TStoreProblem& problem) {
     return std::make_unique<TDirectRows>(
-        *this, std::string("INSERT INTO ") + table + " (" + columns + ") VALUES ", tail, count,
-        problem);
+        *this, std::string("INSERT INTO ") + table.Name + " (" + table.Columns + ") VALUES ",
+        tail, table.Count, problem);
 }
 
 template <class F>

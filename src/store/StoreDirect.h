@@ -20,8 +20,8 @@ class TSqliteDirect {
 
     // Rows into `table`, `tail` after them (a conflict clause); the statements are prepared
     // once and kept for the store's life.
-    std::unique_ptr<TRowSink> Rows(const char* table, const char* columns, int count,
-                                   const char* tail, TStoreProblem& problem);
+    std::unique_ptr<TRowSink> Rows(const TTableShape& table, const char* tail,
+                                   TStoreProblem& problem);
     bool Readings(const QString& address, int64_t from, int64_t to, std::vector<TReadingRow>& out,
                   TStoreProblem& problem);
     bool DoseRates(const QString& address, int64_t from, int64_t to, std::vector<TRatePoint>& out,

@@ -11,9 +11,6 @@
 
 namespace {
 
-// How long a writer waits for another program's lock before the store gives up.
-constexpr int BusyTimeoutMs = 2000;
-
 // A store on a read-only medium, or a file this user may not write: read as it is, nothing
 // changed, not even the schema. SQLite reads a file whose write-ahead log was closed cleanly
 // only as an immutable file there.
@@ -49,63 +46,8 @@ std::unique_ptr<TRecordsStore> OpenSqliteReadOnly(const QString& path, TStorePro
 
 } // namespace
 
-TStoreProblem StoreMessage(const QString& path, const QString& russian, const QString& english) {
-    return {
-        QStringLiteral("Хранилище записей %1: %2. Записи не сохраняются.").arg(path, russian),
-        QStringLiteral("Records store %1: %2. Records are not being stored.").arg(path, english)};
-}
-
 bool StoreBuilt() {
     return true;
-}
-
-TStoreProblem ProblemOf(const QSqlError& error, const QString& path) {
-    // The driver reports SQLite's result code; its low byte is the primary code.
-    bool ok = false;
-    int code = error.nativeErrorCode().toInt(&ok) & 0xFF;
-    // A failed commit comes without the code; SQLite's own text for it then tells.
-    static const std::pair<const char*, int> texts[] = {{"database or disk is full", 13},
-                                                        {"file is not a database", 26},
-                                                        {"database is locked", 5},
-                                                        {"readonly database", 8},
-                                                        {"unable to open database", 14},
-                                                        {"disk I/O error", 10},
-                                                        {"malformed", 11}};
-    for (const auto& [text, c] : texts)
-        if (!ok && error.databaseText().contains(QLatin1String(text))) {
-            code = c;
-            ok = true;
-        }
-    if (ok) switch (code) {
-        case 5: // SQLITE_BUSY
-        case 6: // SQLITE_LOCKED
-            return StoreMessage(
-                path,
-                QStringLiteral("файл занят другой программой дольше %1 с")
-                    .arg(BusyTimeoutMs / 1000),
-                QStringLiteral("the file is locked by another program for longer than "
-                               "%1 s")
-                    .arg(BusyTimeoutMs / 1000));
-        case 8:  // SQLITE_READONLY
-        case 14: // SQLITE_CANTOPEN
-            return StoreMessage(
-                path,
-                QStringLiteral("запись невозможна (файл, папка или диск только для "
-                               "чтения)"),
-                QStringLiteral("it cannot be written (read-only file, folder or disk)"));
-        case 13: // SQLITE_FULL
-            return StoreMessage(path, QStringLiteral("диск заполнен"),
-                                QStringLiteral("the disk is full"));
-        case 11: // SQLITE_CORRUPT
-        case 26: // SQLITE_NOTADB
-            return StoreMessage(path, QStringLiteral("файл не является базой данных или повреждён"),
-                                QStringLiteral("the file is not a database or is damaged"));
-        case 10: // SQLITE_IOERR
-            return StoreMessage(path, QStringLiteral("ошибка ввода-вывода"),
-                                QStringLiteral("input/output error"));
-        }
-    const QString text = error.text().isEmpty() ? QStringLiteral("?") : error.text();
-    return StoreMessage(path, text, text);
 }
 
 bool TSqlRun::Exec(const QString& sql, const QVariantList& values) {
@@ -162,7 +104,7 @@ std::unique_ptr<TRecordsStore> OpenSqliteStore(const QString& path, TStoreProble
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(BusyTimeoutMs));
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(SqliteBusyTimeoutMs));
     }
     return OpenStoreOnConnection(name, problem);
 }
@@ -200,4 +142,9 @@ std::unique_ptr<TRecordsStore> OpenStoreOnConnection(const QString& connection,
                        .arg(version)};
     }
     return store;
+}
+
+std::unique_ptr<TRecordsStore> OpenStoreAt(const QString& location, TStoreProblem& problem) {
+    return IsServerAddress(location) ? OpenServerStore(location, problem)
+                                     : OpenSqliteStore(location, problem);
 }

@@ -30,15 +30,16 @@ QString DeviceName(const QVariant& address, int64_t id) {
     " FROM archive_record a JOIN device d ON d.id = a.device_id JOIN archive_read fr ON fr.id = "  \
     "a.first_read JOIN archive_read lr ON lr.id = a.last_read"
 
-TStoredRecord RecordOfRow(const QSqlQuery& row) {
+TStoredRecord RecordOfRow(TRowReader& row) {
     TStoredRecord r;
-    r.Device = DeviceName(row.value(1), row.value(0).toLongLong());
-    r.Bytes = BytesOfHex(row.value(2).toString());
-    r.Slot = row.value(3).toInt();
-    r.Page = row.value(4).toInt();
-    if (!row.value(5).isNull()) r.UtcOffset = row.value(5).toInt();
-    r.FirstRead = row.value(6).toLongLong();
-    r.LastRead = row.value(7).toLongLong();
+    const int64_t id = row.Int64();
+    r.Device = DeviceName(row.Value(), id);
+    r.Bytes = BytesOfHex(row.Text());
+    r.Slot = row.Int();
+    r.Page = row.Int();
+    if (const QVariant offset = row.Value(); !offset.isNull()) r.UtcOffset = offset.toInt();
+    r.FirstRead = row.Int64();
+    r.LastRead = row.Int64();
     return r;
 }
 
@@ -85,20 +86,20 @@ bool TSqlStore::Devices(std::vector<TStoredDevice>& out, TStoreProblem& problem)
             "b.module = 2 ORDER BY b.pc_time DESC, b.id DESC LIMIT 1) FROM device d ORDER BY d.id")))
         return false;
     while (q.Query.next()) {
+        TRowReader row(q.Query);
         TStoredDevice d;
-        d.Id = q.Query.value(0).toLongLong();
-        d.Address = DeviceName(q.Query.value(1), d.Id);
-        d.Label = q.Query.value(2).toString();
-        d.FirstSeen = q.Query.value(3).toLongLong();
-        d.LastSeen = q.Query.value(4).toLongLong();
-        d.Records = q.Query.value(5).toLongLong();
-        if (!q.Query.value(6).isNull()) d.LastCompleteRead = q.Query.value(6).toLongLong();
-        const QJsonObject clock =
-            QJsonDocument::fromJson(q.Query.value(7).toString().toUtf8()).object();
+        d.Id = row.Int64();
+        d.Address = DeviceName(row.Value(), d.Id);
+        d.Label = row.Text();
+        d.FirstSeen = row.Int64();
+        d.LastSeen = row.Int64();
+        d.Records = row.Int64();
+        if (const QVariant read = row.Value(); !read.isNull()) d.LastCompleteRead = read.toLongLong();
+        const QJsonObject clock = QJsonDocument::fromJson(row.Text().toUtf8()).object();
         if (clock.contains(QLatin1String("offset")))
             d.LastClockOffset = clock.value(QLatin1String("offset")).toInteger();
-        for (int m = 0; m < 2; ++m)
-            if (!q.Query.value(8 + m).isNull()) d.BatteryCondition[m] = q.Query.value(8 + m).toInt();
+        for (std::optional<int>& condition : d.BatteryCondition)
+            if (const QVariant c = row.Value(); !c.isNull()) condition = c.toInt();
         out.push_back(d);
     }
     if (!q.Exec(QStringLiteral("SELECT device_id, address FROM device_address ORDER BY since, id")))
@@ -137,11 +138,7 @@ bool TSqlStore::Records(const TRecordFilter& filter, std::vector<TStoredRecord>&
     // Records without a possible date last, in both SQLite's and a server's ordering of NULL.
     sql += QStringLiteral(" ORDER BY CASE WHEN a.record_utc IS NULL THEN 1 ELSE 0 END, "
                           "a.record_utc, a.device_id, a.id");
-    TSqlRun q(Db(), problem);
-    if (!q.Exec(sql, values)) return false;
-    while (q.Query.next())
-        out.push_back(RecordOfRow(q.Query));
-    return true;
+    return TSqlRun(Db(), problem).Append(sql, values, out, RecordOfRow);
 }
 
 bool TSqlStore::Unpublished(const QString& target, uint32_t address,
@@ -155,8 +152,11 @@ bool TSqlStore::Unpublished(const QString& target, uint32_t address,
                                "ORDER BY a.id"),
                 {AddressHex(address), target}))
         return false;
-    while (q.Query.next())
-        out.emplace_back(q.Query.value(8).toLongLong(), RecordOfRow(q.Query));
+    while (q.Query.next()) {
+        TRowReader row(q.Query);
+        TStoredRecord r = RecordOfRow(row);
+        out.emplace_back(row.Int64(), std::move(r));
+    }
     return true;
 }
 
@@ -166,8 +166,7 @@ bool TSqlStore::MarkPublished(const QString& target, const std::vector<int64_t>&
     return InTransaction(problem, [&](TStoreProblem& p) {
         TSqlRun q(Db(), p);
         // A mark made twice (acknowledged again after a reconnection) is one mark.
-        auto rows = LiteralRows(q, "archive_published", "target, record_id",
-                                QStringLiteral(" ON CONFLICT DO NOTHING"));
+        auto rows = LiteralRows(q, ArchivePublishedTable, QStringLiteral(" ON CONFLICT DO NOTHING"));
         for (int64_t id : ids) {
             rows->Text(target);
             rows->Int(id);
@@ -177,36 +176,34 @@ bool TSqlStore::MarkPublished(const QString& target, const std::vector<int64_t>&
     });
 }
 
-// The device's readings in [from, to), oldest first; two within one second in the order stored.
-#define READINGS_OF_DEVICE                                                                         \
-    " FROM reading r JOIN device d ON d.id = r.device_id WHERE d.address = ? AND r.pc_time >= ? " \
-    "AND r.pc_time < ? ORDER BY r.pc_time, r.id"
+QVariantList SpanValues(uint32_t address, int64_t from, int64_t to) {
+    return {AddressHex(address), QVariant::fromValue(from), QVariant::fromValue(to)};
+}
+
 const char* const ReadingsSql = "SELECT r.pc_time, r.device_time, r.dose_rate, r.dose, "
-                                "r.uncertainty, r.status, r.accumulation" READINGS_OF_DEVICE;
-const char* const DoseRatesSql = "SELECT r.pc_time, r.dose_rate" READINGS_OF_DEVICE;
-#undef READINGS_OF_DEVICE
+                                "r.uncertainty, r.status, r.accumulation" OF_DEVICE_IN_SPAN(
+                                    "reading");
+const char* const DoseRatesSql = "SELECT r.pc_time, r.dose_rate" OF_DEVICE_IN_SPAN("reading");
 
 bool TSqlStore::Readings(uint32_t address, int64_t from, int64_t to, std::vector<TReadingRow>& out,
                          TStoreProblem& problem) {
     out.clear();
     if (TSqliteDirect* direct = Direct())
         return direct->Readings(AddressHex(address), from, to, out, problem);
-    TSqlRun q(Db(), problem);
-    if (!q.Exec(QString::fromLatin1(ReadingsSql),
-                {AddressHex(address), QVariant::fromValue(from), QVariant::fromValue(to)}))
-        return false;
-    while (q.Query.next()) {
-        TReadingRow r;
-        r.PcTime = q.Query.value(0).toLongLong();
-        r.DeviceTime = q.Query.value(1).isNull() ? -1 : q.Query.value(1).toInt();
-        r.DoseRate = Measured(q.Query.value(2));
-        r.Dose = Measured(q.Query.value(3));
-        r.Uncertainty = Measured(q.Query.value(4));
-        r.Status = q.Query.value(5).toInt();
-        r.Accumulation = q.Query.value(6).toLongLong();
-        out.push_back(r);
-    }
-    return true;
+    return TSqlRun(Db(), problem)
+        .Append(QString::fromLatin1(ReadingsSql), SpanValues(address, from, to), out,
+                [](TRowReader& row) {
+                    TReadingRow r;
+                    r.PcTime = row.Int64();
+                    const QVariant deviceTime = row.Value();
+                    r.DeviceTime = deviceTime.isNull() ? -1 : deviceTime.toInt();
+                    r.DoseRate = Measured(row.Value());
+                    r.Dose = Measured(row.Value());
+                    r.Uncertainty = Measured(row.Value());
+                    r.Status = row.Int();
+                    r.Accumulation = row.Int64();
+                    return r;
+                });
 }
 
 bool TSqlStore::DoseRates(uint32_t address, int64_t from, int64_t to, std::vector<TRatePoint>& out,
@@ -214,13 +211,9 @@ bool TSqlStore::DoseRates(uint32_t address, int64_t from, int64_t to, std::vecto
     out.clear();
     if (TSqliteDirect* direct = Direct())
         return direct->DoseRates(AddressHex(address), from, to, out, problem);
-    TSqlRun q(Db(), problem);
-    if (!q.Exec(QString::fromLatin1(DoseRatesSql),
-                {AddressHex(address), QVariant::fromValue(from), QVariant::fromValue(to)}))
-        return false;
-    while (q.Query.next())
-        out.push_back({q.Query.value(0).toLongLong(), Measured(q.Query.value(1))});
-    return true;
+    return TSqlRun(Db(), problem)
+        .Append(QString::fromLatin1(DoseRatesSql), SpanValues(address, from, to), out,
+                [](TRowReader& row) { return TRatePoint{row.Int64(), Measured(row.Value())}; });
 }
 
 bool TSqlStore::Events(std::vector<TStoredEvent>& out, TStoreProblem& problem,
@@ -261,17 +254,16 @@ bool TSqlStore::Check(QStringList& damage, std::vector<std::pair<QString, int64_
                           .arg(q.Query.value(0).toString(), q.Query.value(1).toString(),
                                q.Query.value(2).toString());
     }
-    for (const char* table : {"device", "device_address", "archive_read", "archive_record",
-                              "reading", "battery_reading", "service_event"}) {
+    for (const TTableShape* table : RecordTables) {
+        const QString name = QLatin1String(table->Name);
         // A table damaged past counting is part of the verdict, not the end of it.
-        if (!q.Exec(QStringLiteral("SELECT COUNT(*) FROM ") + QLatin1String(table))) {
+        if (!q.Exec(QStringLiteral("SELECT COUNT(*) FROM ") + name)) {
             if (damage.isEmpty()) return false;
-            damage << QStringLiteral("%1 cannot be read: %2").arg(QLatin1String(table),
-                                                                   q.Query.lastError().text());
+            damage << QStringLiteral("%1 cannot be read: %2").arg(name, q.Query.lastError().text());
             problem = {};
             continue;
         }
-        counts.emplace_back(QLatin1String(table), q.Value(0).toLongLong());
+        counts.emplace_back(name, q.Value(0).toLongLong());
     }
     return true;
 }

@@ -55,10 +55,10 @@ const char* const Migration1[] = {
     "pc_time BIGINT NOT NULL, pc_offset INTEGER NOT NULL, kind VARCHAR(16) NOT NULL, "
     "ok SMALLINT NOT NULL, details TEXT NOT NULL)",
     "CREATE INDEX service_event_by_time ON service_event (pc_time)",
-    // How far each table's rows (by id) have been copied to a shared server.
+    // How far each table's rows (by id) have been copied to the department's share.
     "CREATE TABLE push_mark (table_name VARCHAR(32) PRIMARY KEY, pushed_upto BIGINT NOT NULL)",
-    // A shared server holds the rows of many PCs, each pushed perhaps more than once: what makes
-    // a row the same row there. A PC's own store needs none of them (and two readings within one
+    // The share holds the rows of many PCs, each pushed perhaps more than once: what makes a row
+    // the same row there. A PC's own store needs none of them (and two readings within one
     // second must never make its batch fail). A read is looked up by device, time and hash
     // before it goes in: two reads within one second are two reads.
     "server:CREATE UNIQUE INDEX reading_identity ON reading (device_id, pc_time, "
@@ -74,7 +74,7 @@ const char* const Migration1[] = {
 
 // Values the device sent that are no number (NaN, infinite) are kept as NULL, "not measured",
 // so that one such value no longer costs the rows stored beside it. SQLite's part is
-// DropNotNullInPlace below.
+// DropNotNullInPlace.
 const char* const Migration2[] = {
     "server:ALTER TABLE reading ALTER COLUMN dose_rate DROP NOT NULL, ALTER COLUMN dose DROP NOT "
     "NULL, ALTER COLUMN uncertainty DROP NOT NULL",
@@ -91,9 +91,9 @@ const char* const Migration3[] = {
     nullptr,
 };
 
-// What changes in a row after it was written reaches a server on the next push: a device's
+// What changes in a row after it was written reaches the share on the next push: a device's
 // address, label and times (the label with the time it was set, so that the latest label wins
-// on a server many PCs push to), a read's erase mark. On a PC a trigger queues such a row in
+// on the share many PCs push to), a read's erase mark. On a PC a trigger queues such a row in
 // push_change, each row once, the queue's order its newest change; on a server a label is text
 // of any length (the program sets at most 200 characters).
 const char* const Migration4[] = {
@@ -129,9 +129,6 @@ const char* const Migration5[] = {
     nullptr,
 };
 
-const char* const* const Migrations[] = {Migration1, Migration2, Migration3, Migration4,
-                                         Migration5};
-
 // SQLite has no ALTER COLUMN, and copying a month or a year of readings into a new table would
 // hold the program for seconds to minutes at start. A NOT NULL constraint lives only in the
 // table's CREATE text, and SQLite lets that text be edited (writable_schema, with the schema
@@ -161,6 +158,18 @@ bool DropNotNullInPlace(TSqlRun& q) {
                                             "unchanged"));
     return false;
 }
+
+// One step of the schema: its statements (null-terminated), then on SQLite its own step in code
+// where SQLite cannot say the change in SQL.
+struct TMigration {
+    const char* const* Statements;
+    bool (*SqliteStep)(TSqlRun& q) = nullptr;
+};
+
+// Schema n is made by the first n entries, in order.
+const TMigration Migrations[] = {
+    {Migration1}, {Migration2, DropNotNullInPlace}, {Migration3}, {Migration4}, {Migration5},
+};
 
 // A statement marked "server:" is not for SQLite, which takes its own way in code; one marked
 // "sqlite:" only for SQLite.
@@ -222,11 +231,12 @@ bool PrepareSchema(QSqlDatabase& db, bool sqlite, int& version, TStoreProblem& p
                                                     "INTEGER NOT NULL)")) &&
                               q.Exec(QStringLiteral("INSERT INTO schema_version VALUES (0)")));
     for (int v = version; ok && v < target; ++v) {
-        for (const char* const* s = Migrations[v]; ok && *s; ++s) {
+        const TMigration& migration = Migrations[v];
+        for (const char* const* s = migration.Statements; ok && *s; ++s) {
             QString statement = QString::fromLatin1(*s).replace(QLatin1String("@KEY"), key);
             if (RunsOn(statement, sqlite)) ok = q.Exec(statement);
         }
-        if (ok && sqlite && v + 1 == 2) ok = DropNotNullInPlace(q);
+        if (ok && sqlite && migration.SqliteStep) ok = migration.SqliteStep(q);
     }
     ok = ok && q.Exec(QStringLiteral("UPDATE schema_version SET version = ?"), {target});
     if (ok && db.commit()) return true;

@@ -2,6 +2,7 @@
 // The store over one Qt SQL connection. The statements are portable SQL; what differs between
 // SQLite and a server (key columns, pragmas, the integrity check) is asked of IsSqlite().
 #include "store/Store.h"
+#include "store/StoreTables.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -16,8 +17,7 @@
 class TSqliteDirect;
 struct TSqlRun;
 
-// Rows of one table going in, value by value in the order of the columns named when the sink
-// was made. Both store paths fill rows through this, so what a row holds is written once.
+// Rows of one table going in, value by value in the order of its shape's columns. Both store paths fill rows through this, so what a row holds is written once.
 class TRowSink {
   public:
     virtual ~TRowSink() = default;
@@ -112,10 +112,8 @@ class TSqlStore : public TRecordsStore {
   private:
     // SQLite's own statements under this connection, made on first use; null on other drivers.
     TSqliteDirect* Direct();
-    // A sink for rows of `table` (`columns`, `count` of them, then `tail`) on the fastest path
-    // at hand.
-    std::unique_ptr<TRowSink> Rows(TSqlRun& q, const char* table, const char* columns, int count,
-                                   const char* tail = "");
+    // A sink for rows of `table` (`tail` after them) on the fastest path at hand.
+    std::unique_ptr<TRowSink> Rows(TSqlRun& q, const TTableShape& table, const char* tail = "");
 
     // The device answering at `address`, made when new (0 after a failure) as first seen at
     // `since` (the earliest row of the batch that made it; `pcTime` unless given); FindDevice
@@ -131,6 +129,22 @@ class TSqlStore : public TRecordsStore {
     bool DirectTried = false;
 };
 
+// A row of a query's result, read column by column in the order they were selected.
+class TRowReader {
+  public:
+    explicit TRowReader(const QSqlQuery& row) : Row(row) {}
+    QVariant Value() { return Row.value(Next++); }
+    int64_t Int64() { return Value().toLongLong(); }
+    int Int() { return Value().toInt(); }
+    bool Flag() { return Value().toInt() != 0; }
+    double Real() { return Value().toDouble(); }
+    QString Text() { return Value().toString(); }
+
+  private:
+    const QSqlQuery& Row;
+    int Next = 0;
+};
+
 // A statement prepared, bound with `values` in order and run; a failure fills the problem.
 struct TSqlRun {
     TSqlRun(const QSqlDatabase& db, TStoreProblem& problem)
@@ -142,18 +156,40 @@ struct TSqlRun {
     bool Exec(const QString& sql, const QVariantList& values = {});
     // The first column of the first row, or `none` when there is no row.
     QVariant Value(const QVariant& none = {});
+    // Runs `sql` and appends to `out` what `of` makes of each row (given as a TRowReader).
+    template <class T, class F>
+    bool Append(const QString& sql, const QVariantList& values, std::vector<T>& out, F of) {
+        if (!Exec(sql, values)) return false;
+        while (Query.next()) {
+            TRowReader row(Query);
+            out.push_back(of(row));
+        }
+        return true;
+    }
     QSqlQuery Query;
     TStoreProblem& Problem;
     QSqlDatabase Db;
     QString Path; // the file, for SQLite's own messages
 };
 
-// One device's readings in a time span, oldest first (address, from, to bound in that order):
-// whole, and their times and dose rates only.
+// The rows `r` of `table` of the device at an address in a span [from, to) of PC time, oldest
+// first, two within one second in the order stored: the address, from and to bound in that
+// order (SpanValues).
+#define OF_DEVICE_IN_SPAN(table)                                                                   \
+    " FROM " table " r JOIN device d ON d.id = r.device_id WHERE d.address = ? AND r.pc_time >= "  \
+    "? AND r.pc_time < ? ORDER BY r.pc_time, r.id"
+QVariantList SpanValues(uint32_t address, int64_t from, int64_t to);
+
+// One device's readings in a time span (OF_DEVICE_IN_SPAN): whole, and their times and dose
+// rates only.
 extern const char* const ReadingsSql;
 extern const char* const DoseRatesSql;
 
-// The operator's message that the store at `path` cannot be used, and why.
+// How long a writer waits for another program's lock on a SQLite file before the store gives up.
+inline constexpr int SqliteBusyTimeoutMs = 2000;
+
+// What the operator is told of a connection (StoreConnections.cpp): the message that the store
+// at `path` cannot be used, and why;
 TStoreProblem StoreMessage(const QString& path, const QString& russian, const QString& english);
 // The operator's message for what the driver reported on the SQLite store at `path`.
 TStoreProblem ProblemOf(const QSqlError& error, const QString& path);
@@ -163,40 +199,37 @@ TStoreProblem ProblemOf(const QSqlError& error, const QSqlDatabase& db);
 QString StoreName(const QSqlDatabase& db);
 void SetStoreName(const QString& connection, const QString& name);
 
-// A value written into a statement's text (see StoreWrite.cpp for why).
-QString Literal(const QVariant& v);
+// One row into `table`, its values bound in the order of its columns:
+// "INSERT INTO table (columns) VALUES (?, ...)".
+QString InsertSql(const TTableShape& table);
+
 // Rows into `table` on a PostgreSQL server through COPY, skipping those it holds (counted in
 // `added` as for LiteralRows); null when `s` is no PostgreSQL connection.
-std::unique_ptr<TRowSink> CopyRows(TSqlRun& s, const char* table, const char* columns,
-                                   int64_t* added);
+std::unique_ptr<TRowSink> CopyRows(TSqlRun& s, const TTableShape& table, int64_t* added);
 // Multi-row INSERTs of literal values into `table`, `tail` after each statement; `added`, when
 // given, counts the rows the database reports as inserted.
-std::unique_ptr<TRowSink> LiteralRows(TSqlRun& q, const char* table, const char* columns,
+std::unique_ptr<TRowSink> LiteralRows(TSqlRun& q, const TTableShape& table,
                                       const QString& tail = QString(), int64_t* added = nullptr);
 
-// Ends what a server connection waits for once `seconds` have passed, for a server that stopped
-// answering while the network still stands (its processes stopped): the connection's socket is
-// shut down under the waiting call, which then fails as a lost connection. Nothing on SQLite.
-class TServerDeadline {
+// Ends what a PostgreSQL connection waits for once `seconds` have passed, for a server that
+// stopped answering while the network still stands (its processes stopped): the connection's
+// socket is shut down under the waiting call, which then fails as a lost connection. Nothing on
+// SQLite.
+class TPostgresDeadline {
   public:
-    TServerDeadline(const QSqlDatabase& db, int seconds);
-    ~TServerDeadline();
-    TServerDeadline(const TServerDeadline&) = delete;
-    TServerDeadline& operator=(const TServerDeadline&) = delete;
+    TPostgresDeadline(const QSqlDatabase& db, int seconds);
+    ~TPostgresDeadline();
+    TPostgresDeadline(const TPostgresDeadline&) = delete;
+    TPostgresDeadline& operator=(const TPostgresDeadline&) = delete;
 
   private:
     struct TState;
     std::unique_ptr<TState> State;
 };
 
-// How long one server transaction of a push may take before the push gives up (50 s; tests
-// shorten it).
-void SetPushStepSeconds(int seconds);
-
-// The Qt SQL "no value" for a column that may be null.
-template <class T> QVariant OrNull(const std::optional<T>& v) {
-    return v ? QVariant::fromValue(*v) : QVariant();
-}
+// How long one transaction on the share may take before a push gives up (50 s; tests shorten
+// it).
+void SetShareStepSeconds(int seconds);
 
 template <class F> bool TSqlStore::InTransaction(TStoreProblem& problem, F body) {
     QSqlDatabase db = Db();

@@ -17,48 +17,6 @@ TStoreProblem ReadOnlyProblem() {
             QStringLiteral("The records store is open read-only.")};
 }
 
-// Multi-row INSERTs of literal values, a few hundred rows a statement: the portable path.
-class TLiteralRows : public TRowSink {
-  public:
-    TLiteralRows(TSqlRun& q, const char* table, const char* columns, const QString& tail,
-                 int64_t* added)
-        : Q(q), Head(QStringLiteral("INSERT INTO %1 (%2) VALUES ")
-                         .arg(QLatin1String(table), QLatin1String(columns))),
-          Tail(tail), Added(added) {}
-    void Int(int64_t v) override { Add(QVariant::fromValue(v)); }
-    void Real(double v) override { Add(v); }
-    void Text(const QString& v) override { Add(v); }
-    void Utf8(const QByteArray& v) override { Add(QString::fromUtf8(v)); }
-    void Null() override { Add(QVariant()); }
-    bool EndRow() override {
-        Sql += QLatin1Char(')');
-        Values = 0;
-        return ++Rows < RowsPerStatement || Finish();
-    }
-    bool Finish() override {
-        if (Rows == 0) return true;
-        Rows = 0;
-        if (!Q.Exec(std::exchange(Sql, QString()) + Tail)) return false;
-        if (Added) *Added += Q.Query.numRowsAffected();
-        return true;
-    }
-
-  private:
-    static constexpr int RowsPerStatement = 500;
-    void Add(const QVariant& v) {
-        if (Values++ > 0)
-            Sql += QLatin1Char(',');
-        else
-            Sql += Sql.isEmpty() ? Head + QLatin1Char('(') : QStringLiteral(",(");
-        Sql += Literal(v);
-    }
-    TSqlRun& Q;
-    const QString Head, Tail;
-    int64_t* Added;
-    QString Sql;
-    int Rows = 0, Values = 0; // rows waiting, values of the row begun
-};
-
 int64_t InsertReturningId(TSqlRun& q, const QString& sql, const QVariantList& values) {
     if (!q.Exec(sql + QStringLiteral(" RETURNING id"), values)) return 0;
     return q.Value(0).toLongLong();
@@ -87,14 +45,17 @@ struct TRecordOffsets {
 
 int64_t InsertRead(TSqlRun& q, int64_t device, const TArchiveRead& read,
                    const TArchiveReadStored& counts) {
-    return InsertReturningId(
-        q,
-        QStringLiteral("INSERT INTO archive_read (device_id, pc_time, pc_offset, slots_read, "
-                       "damaged_slots, records_new, records_held, complete, trusted, sha256) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-        {QVariant::fromValue(device), QVariant::fromValue(read.PcTime),
-         int(LocalUtcOffset(read.PcTime)), read.SlotsRead, read.DamagedSlots, counts.New,
-         counts.Held, read.Complete ? 1 : 0, read.Trusted ? 1 : 0, read.Sha256});
+    return InsertReturningId(q, InsertSql(ArchiveReadTable),
+                             {QVariant::fromValue(device), QVariant::fromValue(read.PcTime),
+                              int(LocalUtcOffset(read.PcTime)), read.SlotsRead, read.DamagedSlots,
+                              counts.New, counts.Held, read.Complete ? 1 : 0, read.Trusted ? 1 : 0,
+                              read.Sha256, 0});
+}
+
+// The address a unit has from `since` on, in its history.
+bool InsertAddress(TSqlRun& q, int64_t device, const QString& hex, int64_t since) {
+    return q.Exec(InsertSql(DeviceAddressTable),
+                  {QVariant::fromValue(device), hex, QVariant::fromValue(since)});
 }
 
 // The value with the float precision the device gave it, but a finite value too large for a
@@ -110,40 +71,6 @@ struct TCopies {
 };
 
 } // namespace
-
-// A value written into the statement's text. Bound values cost more than the rows they carry
-// here: the driver names and looks up every one of them, which made a read of 902 records a
-// matter of a tenth of a second. Texts are quoted with their quotes doubled; a number that is not
-// finite is no number to a database and goes in as NULL.
-QString Literal(const QVariant& v) {
-    if (v.isNull()) return QStringLiteral("NULL");
-    switch (v.typeId()) {
-    case QMetaType::Double: {
-        const double d = v.toDouble();
-        return std::isfinite(d) ? QString::number(d, 'g', 17) : QStringLiteral("NULL");
-    }
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::UInt:
-    case QMetaType::ULongLong:
-        return QString::number(v.toLongLong());
-    default:
-        return QLatin1Char('\'') + v.toString().replace(QLatin1Char('\''), QStringLiteral("''")) +
-               QLatin1Char('\'');
-    }
-}
-
-std::unique_ptr<TRowSink> LiteralRows(TSqlRun& q, const char* table, const char* columns,
-                                      const QString& tail, int64_t* added) {
-    return std::make_unique<TLiteralRows>(q, table, columns, tail, added);
-}
-
-std::unique_ptr<TRowSink> TSqlStore::Rows(TSqlRun& q, const char* table, const char* columns,
-                                          int count, const char* tail) {
-    if (TSqliteDirect* direct = Direct())
-        return direct->Rows(table, columns, count, tail, q.Problem);
-    return LiteralRows(q, table, columns, QLatin1String(tail));
-}
 
 int64_t TSqlStore::FindDevice(uint32_t address) {
     TStoreProblem ignored;
@@ -167,16 +94,14 @@ int64_t TSqlStore::DeviceAt(uint32_t address, int64_t pcTime, TStoreProblem& pro
                  QVariant::fromValue(pcTime)}))
             return 0;
     } else {
+        // Without a label, which is set later (the columns of the unit's first sighting, the
+        // same in every schema).
         id = InsertReturningId(q,
                                QStringLiteral("INSERT INTO device (address, label, first_seen, "
                                               "last_seen) VALUES (?, '', ?, ?)"),
                                {hex, QVariant::fromValue(since.value_or(pcTime)),
                                 QVariant::fromValue(pcTime)});
-        if (!id || !q.Exec(QStringLiteral("INSERT INTO device_address (device_id, address, since) "
-                                          "VALUES (?, ?, ?)"),
-                           {QVariant::fromValue(id), hex,
-                            QVariant::fromValue(since.value_or(pcTime))}))
-            return 0;
+        if (!id || !InsertAddress(q, id, hex, since.value_or(pcTime))) return 0;
     }
     DeviceIds[address] = id;
     return id;
@@ -234,11 +159,7 @@ bool TSqlStore::StoreArchiveRead(const TArchiveRead& read, TArchiveReadStored& o
         out = {};
         out.ReadId = InsertRead(q, device, read, out);
         if (!out.ReadId) return false;
-        auto rows = Rows(q, "archive_record",
-                         "device_id, bytes, copy_no, slot, page, record_time, record_utc, "
-                         "utc_offset, kind, value, unit, latitude, longitude, first_read, "
-                         "last_read",
-                         15,
+        auto rows = Rows(q, ArchiveRecordTable,
                          " ON CONFLICT (device_id, bytes, copy_no) DO UPDATE SET last_read = "
                          "excluded.last_read");
         if (!rows) return false;
@@ -307,10 +228,7 @@ bool TSqlStore::StoreReadings(uint32_t address, const std::vector<TReadingRow>& 
         TSqlRun q(Db(), p);
         const int64_t device = DeviceAt(address, last, p, first);
         if (!device) return false;
-        auto rows = Rows(q, "reading",
-                         "device_id, pc_time, pc_offset, device_time, dose_rate, dose, "
-                         "uncertainty, status, accumulation",
-                         9, SkipsHeldRows());
+        auto rows = Rows(q, ReadingTable, SkipsHeldRows());
         if (!rows) return false;
         for (const TReadingRow& r : readings) {
             rows->Int(device);
@@ -325,10 +243,7 @@ bool TSqlStore::StoreReadings(uint32_t address, const std::vector<TReadingRow>& 
             if (!rows->EndRow()) return false;
         }
         if (!rows->Finish()) return false;
-        rows = Rows(q, "battery_reading",
-                    "device_id, pc_time, pc_offset, module, temperature, current_ma, remaining, "
-                    "condition_pct, charge_pct",
-                    9, SkipsHeldRows());
+        rows = Rows(q, BatteryReadingTable, SkipsHeldRows());
         if (!rows) return false;
         for (const TBatteryRow& b : batteries) {
             rows->Int(device);
@@ -352,9 +267,7 @@ bool TSqlStore::StoreEvent(uint32_t address, const TServiceEvent& event, TStoreP
         TSqlRun q(Db(), p);
         const int64_t device = DeviceAt(address, event.PcTime, p);
         if (!device ||
-            !q.Exec(QStringLiteral("INSERT INTO service_event (device_id, pc_time, pc_offset, "
-                                   "kind, ok, details) VALUES (?, ?, ?, ?, ?, ?)") +
-                        QLatin1String(SkipsHeldRows()),
+            !q.Exec(InsertSql(ServiceEventTable) + QLatin1String(SkipsHeldRows()),
                     {QVariant::fromValue(device), QVariant::fromValue(event.PcTime),
                      int(LocalUtcOffset(event.PcTime)), event.Kind, event.Ok ? 1 : 0,
                      // A null text would go in as NULL and cost the event.
@@ -382,9 +295,7 @@ bool TSqlStore::MoveDevice(uint32_t from, uint32_t to, int64_t pcTime, TStorePro
                       {hex}) &&
                q.Exec(QStringLiteral("UPDATE device SET address = ? WHERE id = ?"),
                       {hex, QVariant::fromValue(device)}) &&
-               q.Exec(QStringLiteral("INSERT INTO device_address (device_id, address, since) "
-                                     "VALUES (?, ?, ?)"),
-                      {QVariant::fromValue(device), hex, QVariant::fromValue(pcTime)});
+               InsertAddress(q, device, hex, pcTime);
     });
 }
 

@@ -342,7 +342,7 @@ TEST_F(SharedStore, TwoFirstPushesToAnEmptyServerAtOnceBothGoThrough) {
 TEST_F(SharedStore, APushToAServerThatStopsAnsweringEndsAndKeepsItsRows) {
     constexpr int Count = 150000;
     ASSERT_NO_FATAL_FAILURE(StoreManyReadings(Count));
-    SetPushStepSeconds(5);
+    SetShareStepSeconds(5);
     bool pushed = true;
     TStoreProblem problem;
     std::thread push([&] {
@@ -362,7 +362,7 @@ TEST_F(SharedStore, APushToAServerThatStopsAnsweringEndsAndKeepsItsRows) {
     bool again = false;
     for (int i = 0; i < 5 && !again; ++i)
         again = PushToServer(Path(), Server.Url("dept"), Counts, Problem);
-    SetPushStepSeconds(50);
+    SetShareStepSeconds(50);
     ASSERT_TRUE(again) << Problem.English.toStdString();
     EXPECT_EQ(ServerRows("reading"), Count);
     EXPECT_EQ(Unpushed(Path()), 0);

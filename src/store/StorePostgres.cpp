@@ -1,11 +1,10 @@
 // The records store on a PostgreSQL server, named by a libpq address
-// (postgresql://user@host:port/db?param=value). The address is taken apart by libpq itself, so
-// that every form the server's own tools take works here too; the password is never part of it:
-// libpq finds it in PGPASSFILE or ~/.pgpass.
+// (postgresql://user@host:port/db?param=value): the department's share, or the run's store
+// itself (--store). The address is taken apart by libpq itself, so that every form the server's
+// own tools take works here too; the password is never part of it: libpq finds it in PGPASSFILE
+// or ~/.pgpass.
 #include "store/StoreSql.h"
 
-#include <QHash>
-#include <QMutex>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -30,9 +29,6 @@ constexpr int ConnectTimeoutSeconds = 5;
 constexpr int KeepAliveIdleSeconds = 10, KeepAliveIntervalSeconds = 5, KeepAliveCount = 3;
 constexpr int UnacknowledgedMs = 30000;
 constexpr int StatementTimeoutMs = 45000;
-
-QMutex NamesLock;
-QHash<QString, QString> Names; // connection -> address
 
 TStoreProblem AddressProblem(const QString& url, const QString& russian, const QString& english) {
     return {QStringLiteral("Адрес хранилища %1: %2.").arg(MaskedAddress(url), russian),
@@ -61,60 +57,6 @@ void QuietDriverMessages(QtMsgType type, const QMessageLogContext& context, cons
 }
 
 } // namespace
-
-QString StoreName(const QSqlDatabase& db) {
-    QMutexLocker lock(&NamesLock);
-    return Names.value(db.connectionName(), db.databaseName());
-}
-
-void SetStoreName(const QString& connection, const QString& name) {
-    QMutexLocker lock(&NamesLock);
-    if (name.isEmpty())
-        Names.remove(connection);
-    else
-        Names.insert(connection, name);
-}
-
-TStoreProblem ProblemOf(const QSqlError& error, const QSqlDatabase& db) {
-    if (db.driverName() != QLatin1String("QPSQL")) return ProblemOf(error, db.databaseName());
-    const QString code = error.nativeErrorCode();
-    QString text = error.databaseText().simplified();
-    if (text.isEmpty()) text = error.text().simplified();
-    QString russian = text, english = text;
-    // A connection lost under a statement (the server went away, or stopped answering and was
-    // given up on) is a server that cannot be reached, whatever the statement was.
-    const bool lost = text.contains(QLatin1String("server closed the connection")) ||
-                      text.contains(QLatin1String("no connection to the server")) ||
-                      text.contains(QLatin1String("could not receive data from server")) ||
-                      text.contains(QLatin1String("could not send data to server"));
-    if (error.type() == QSqlError::ConnectionError || code.startsWith(QLatin1String("08")) ||
-        lost) {
-        const bool login = code.startsWith(QLatin1String("28")) ||
-                           text.contains(QLatin1String("password")) ||
-                           text.contains(QLatin1String("authentication"));
-#ifdef _WIN32
-        const QString passwords = QStringLiteral("PGPASSFILE или %APPDATA%\\postgresql\\pgpass.conf");
-#else
-        const QString passwords = QStringLiteral("PGPASSFILE или ~/.pgpass");
-#endif
-        russian = (login ? QStringLiteral("сервер отказал во входе (пароль берётся из %1)")
-                               .arg(passwords)
-                         : QStringLiteral("сервер недоступен")) +
-                  QStringLiteral(": ") + text;
-        english = (login ? QStringLiteral("the server refused the login (the password comes from "
-                                          "%1)")
-                               .arg(QString(passwords).replace(QStringLiteral(" или "),
-                                                               QStringLiteral(" or ")))
-                         : QStringLiteral("the server cannot be reached")) +
-                  QStringLiteral(": ") + text;
-    } else if (code == QLatin1String("42501")) {
-        russian = QStringLiteral("нет права на это на сервере: ") + text;
-        english = QStringLiteral("no right to do this on the server: ") + text;
-    }
-    const QString name = StoreName(db);
-    return {QStringLiteral("Хранилище записей %1: %2").arg(name, russian),
-            QStringLiteral("Records store %1: %2").arg(name, english)};
-}
 
 std::unique_ptr<TRecordsStore> OpenServerStore(const QString& url, TStoreProblem& problem) {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
@@ -197,11 +139,6 @@ std::unique_ptr<TRecordsStore> OpenServerStore(const QString& url, TStoreProblem
     return OpenStoreOnConnection(name, problem);
 }
 
-std::unique_ptr<TRecordsStore> OpenStoreAt(const QString& location, TStoreProblem& problem) {
-    return IsServerAddress(location) ? OpenServerStore(location, problem)
-                                     : OpenSqliteStore(location, problem);
-}
-
 namespace {
 
 // Rows through COPY into a temporary table of the session, then into `table` in one INSERT that
@@ -210,10 +147,9 @@ namespace {
 // transaction.
 class TCopyRows : public TRowSink {
   public:
-    TCopyRows(TSqlRun& s, PGconn* connection, const char* table, const char* columns,
-              int64_t* added)
-        : S(s), Connection(connection), Table(QLatin1String(table)),
-          Columns(QLatin1String(columns)), Added(added) {}
+    TCopyRows(TSqlRun& s, PGconn* connection, const TTableShape& table, int64_t* added)
+        : S(s), Connection(connection), Table(QLatin1String(table.Name)),
+          Columns(QLatin1String(table.Columns)), Added(added) {}
     void Int(int64_t v) override { Field(QByteArray::number(qlonglong(v))); }
     void Real(double v) override {
         if (!std::isfinite(v)) return Null();
@@ -300,12 +236,8 @@ class TCopyRows : public TRowSink {
     int64_t Rows = 0;
 };
 
-} // namespace
-
-namespace {
-
 // libpq's connection under a Qt SQL connection; null on any other driver.
-PGconn* ServerConnection(const QSqlDatabase& db) {
+PGconn* PostgresConnection(const QSqlDatabase& db) {
     if (!db.driver()) return nullptr;
     const QVariant handle = db.driver()->handle();
     // The driver names libpq's connection by its struct's name.
@@ -316,22 +248,21 @@ PGconn* ServerConnection(const QSqlDatabase& db) {
 
 } // namespace
 
-std::unique_ptr<TRowSink> CopyRows(TSqlRun& s, const char* table, const char* columns,
-                                   int64_t* added) {
-    PGconn* connection = ServerConnection(s.Db);
+std::unique_ptr<TRowSink> CopyRows(TSqlRun& s, const TTableShape& table, int64_t* added) {
+    PGconn* connection = PostgresConnection(s.Db);
     if (!connection) return nullptr;
-    return std::make_unique<TCopyRows>(s, connection, table, columns, added);
+    return std::make_unique<TCopyRows>(s, connection, table, added);
 }
 
-struct TServerDeadline::TState {
+struct TPostgresDeadline::TState {
     std::mutex Lock;
     std::condition_variable Wake;
     bool Done = false;
     std::thread Watch;
 };
 
-TServerDeadline::TServerDeadline(const QSqlDatabase& db, int seconds) {
-    PGconn* connection = ServerConnection(db);
+TPostgresDeadline::TPostgresDeadline(const QSqlDatabase& db, int seconds) {
+    PGconn* connection = PostgresConnection(db);
     const int socket = connection ? PQsocket(connection) : -1;
     if (socket < 0) return;
     State = std::make_unique<TState>();
@@ -348,7 +279,7 @@ TServerDeadline::TServerDeadline(const QSqlDatabase& db, int seconds) {
     });
 }
 
-TServerDeadline::~TServerDeadline() {
+TPostgresDeadline::~TPostgresDeadline() {
     if (!State) return;
     {
         std::lock_guard<std::mutex> lock(State->Lock);

@@ -1,8 +1,8 @@
-// A unit on the department's server is the unit a PC knows, whatever its address is now. A PC
+// A unit on the department's share is the unit a PC knows, whatever its address is now. A PC
 // names a unit by where it first saw it: its first address and the time it had it from. The
-// server finds that unit by the same two, else by the unit that held that address at that time,
+// share finds that unit by the same two, else by the unit that held that address at that time,
 // else by the address the PC knows now; an address change, a label and last seen then reach it.
-#include "store/StorePush.h"
+#include "store/StoreShareDevices.h"
 
 namespace {
 
@@ -37,7 +37,7 @@ bool FindDevice(TSqlRun& s, const TLocalDevice& local, int64_t& id) {
                 {first, V(since), V(since)}))
         return false;
     if ((id = Id(s))) return true;
-    // A unit the server first saw later under that address, before any other address.
+    // A unit the share first saw later under that address, before any other address.
     if (!s.Exec(QStringLiteral("SELECT h.device_id FROM device_address h WHERE h.address = ? AND "
                                "h.since > ? AND NOT EXISTS (SELECT 1 FROM device_address e "
                                "WHERE e.device_id = h.device_id AND e.since < h.since) ORDER BY "
@@ -68,8 +68,7 @@ bool MergeAddress(TSqlRun& s, int64_t device, const QString& address, int64_t si
     if (s.Query.next() && s.Query.value(1).toString() == address)
         return s.Exec(QStringLiteral("UPDATE device_address SET since = ? WHERE id = ?"),
                       {V(since), s.Query.value(0)});
-    return s.Exec(QStringLiteral("INSERT INTO device_address (device_id, address, since) VALUES "
-                                 "(?, ?, ?) ON CONFLICT DO NOTHING"),
+    return s.Exec(InsertSql(DeviceAddressTable) + QStringLiteral(" ON CONFLICT DO NOTHING"),
                   {V(device), address, V(since)});
 }
 
@@ -128,9 +127,9 @@ bool ReadLocalDevice(const QSqlDatabase& local, int64_t id, TLocalDevice& out,
     return true;
 }
 
-int64_t ServerDeviceFor(const QSqlDatabase& server, const TLocalDevice& local,
-                        bool bringForward, TStoreProblem& problem) {
-    TSqlRun s(server, problem);
+int64_t ShareDeviceFor(const QSqlDatabase& share, const TLocalDevice& local, bool bringForward,
+                       TStoreProblem& problem) {
+    TSqlRun s(share, problem);
     int64_t id = 0;
     if (!bringForward) {
         if (!FindDevice(s, local, id)) return 0;
@@ -141,9 +140,9 @@ int64_t ServerDeviceFor(const QSqlDatabase& server, const TLocalDevice& local,
         !FindDevice(s, local, id))
         return 0;
     if (!id) {
-        if (!s.Exec(QStringLiteral("INSERT INTO device (address, label, label_set, first_seen, "
-                                   "last_seen) VALUES (NULL, ?, ?, ?, ?) RETURNING id"),
-                    {local.Label, V(local.LabelSet), V(local.FirstSeen), V(local.LastSeen)}))
+        if (!s.Exec(InsertSql(DeviceTable) + QStringLiteral(" RETURNING id"),
+                    {QVariant(), local.Label, V(local.LabelSet), V(local.FirstSeen),
+                     V(local.LastSeen)}))
             return 0;
         id = Id(s);
     }

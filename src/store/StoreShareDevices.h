@@ -1,6 +1,6 @@
 #pragma once
-// Pushing to the department's server, the part that keeps a unit one unit there: what the PC
-// knows of a device, and the server's device for it.
+// Pushing to the department's share, the part that keeps a unit one unit there: what the PC
+// knows of a device, and the share's device for it.
 #include "store/StoreSql.h"
 
 #include <utility>
@@ -19,9 +19,9 @@ struct TLocalDevice {
 bool ReadLocalDevice(const QSqlDatabase& local, int64_t id, TLocalDevice& out,
                      TStoreProblem& problem);
 
-// The server's device for a PC's: found by the unit's identity, else made; made or with
+// The share's device for a PC's: found by the unit's identity, else made; made or with
 // `bringForward`, brought forward to what the PC knows (addresses, label, first and last seen:
-// later times win). Runs inside the caller's server transaction, which it then serialises with
-// every other PC's device matching; 0 after a failure.
-int64_t ServerDeviceFor(const QSqlDatabase& server, const TLocalDevice& local,
-                        bool bringForward, TStoreProblem& problem);
+// later times win). Runs inside the caller's transaction on the share, which it then serialises
+// with every other PC's device matching; 0 after a failure.
+int64_t ShareDeviceFor(const QSqlDatabase& share, const TLocalDevice& local, bool bringForward,
+                       TStoreProblem& problem);

@@ -1,11 +1,12 @@
-// Pushing a PC's store to the department's server. The server holds what many PCs pushed, each
-// perhaps twice (a push cut off after the server's commit and before the PC's mark), so every
-// row goes in by its identity there (the server-only unique indexes of the schema) and a row the
-// server holds already is counted, not doubled. Devices are matched by the unit's identity
-// (StorePushDevices.cpp), reads by device, time and hash, archive records by device, bytes and
-// copy. What changes in a row after it went (a device's address, label and times, a record's
-// last read, a read's erase mark) follows on the next push, only ever forward.
-#include "store/StorePush.h"
+// Pushing a PC's store to the department's share, a store on a PostgreSQL server. The share
+// holds what many PCs pushed, each perhaps twice (a push cut off after the share's commit and
+// before the PC's mark), so every row goes in by its identity there (the server-only unique
+// indexes of the schema) and a row the share holds already is counted, not doubled. Devices are
+// matched by the unit's identity (StoreShareDevices.cpp), reads by device, time and hash,
+// archive records by device, bytes and copy. What changes in a row after it went (a device's
+// address, label and times, a record's last read, a read's erase mark) follows on the next push,
+// only ever forward.
+#include "store/StoreShareDevices.h"
 
 #include <QSqlError>
 #include <QSqlRecord>
@@ -15,51 +16,28 @@
 
 namespace {
 
-// Rows per server transaction: a push cut off loses at most this much work.
+// Rows per transaction on the share: a push cut off loses at most this much work.
 constexpr int BatchRows = 20000;
-// A server transaction not done within this long is ended here (a server that stopped
+// A transaction on the share not done within this long is ended here (a server that stopped
 // answering): well within the minute an operator waits for a push to give up.
-std::atomic<int> ServerStepSeconds{50};
+std::atomic<int> ShareStepSeconds{50};
 // The push marks of what follows rows already pushed: the reads whose records' last read went.
 const char* const LastReadMark = "archive_record.last_read";
 
-struct TTable {
-    const char* Name;
-    const char* Columns; // after id and device_id
-    bool ReadIds;        // the last two columns name reads
-};
-
-// In the order they go: an archive record names its reads.
-const TTable Tables[] = {
-    {"archive_read",
-     "pc_time, pc_offset, slots_read, damaged_slots, records_new, records_held, complete, "
-     "trusted, sha256, erased_after",
-     false},
-    {"archive_record",
-     "bytes, copy_no, slot, page, record_time, record_utc, utc_offset, kind, value, unit, "
-     "latitude, longitude, first_read, last_read",
-     true},
-    {"reading",
-     "pc_time, pc_offset, device_time, dose_rate, dose, uncertainty, status, accumulation", false},
-    {"battery_reading",
-     "pc_time, pc_offset, module, temperature, current_ma, remaining, condition_pct, charge_pct",
-     false},
-    {"service_event", "pc_time, pc_offset, kind, ok, details", false},
-};
-
-TStoreProblem Refused(const QString& server, const TStoreProblem& why) {
+TStoreProblem Refused(const QString& share, const TStoreProblem& why) {
     return {why.Russian + QStringLiteral(" Записи остаются на этом компьютере и будут отправлены "
                                          "на %1 позже.")
-                              .arg(MaskedAddress(server)),
+                              .arg(MaskedAddress(share)),
             why.English + QStringLiteral(" The records stay on this PC and go to %1 later.")
-                              .arg(MaskedAddress(server))};
+                              .arg(MaskedAddress(share))};
 }
 
-class TPush {
+// One push of the local store's rows to the share.
+class TRowsToShare {
   public:
-    TPush(TSqlStore& local, TSqlStore& server, TPushCounts& counts, TStoreProblem& problem,
-          const std::atomic<bool>* cancel)
-        : Local(local), Server(server), Counts(counts), Problem(problem), Cancel(cancel) {}
+    TRowsToShare(TSqlStore& local, TSqlStore& share, TPushCounts& counts, TStoreProblem& problem,
+                 const std::atomic<bool>* cancel)
+        : Local(local), Share(share), Counts(counts), Problem(problem), Cancel(cancel) {}
 
     bool Run() {
         std::map<QString, int64_t> marks, upto;
@@ -85,13 +63,13 @@ class TPush {
             marks[q.Query.value(0).toString()] = q.Query.value(1).toLongLong();
         // The newest rows of the tables that name others first: a record seen here was stored
         // with its read, which is then seen too.
-        for (int t = int(std::size(Tables)) - 1; t >= 0; --t) {
-            if (!q.Exec(QStringLiteral("SELECT MAX(id) FROM ") + QLatin1String(Tables[t].Name)))
-                return false;
-            upto[QLatin1String(Tables[t].Name)] = q.Value(0).toLongLong();
+        for (int t = int(std::size(SharedTables)) - 1; t >= 0; --t) {
+            const QString name = QLatin1String(SharedTables[t]->Name);
+            if (!q.Exec(QStringLiteral("SELECT MAX(id) FROM ") + name)) return false;
+            upto[name] = q.Value(0).toLongLong();
         }
-        for (const TTable& table : Tables) {
-            const QString name = QLatin1String(table.Name);
+        for (const TTableShape* table : SharedTables) {
+            const QString name = QLatin1String(table->Name);
             int64_t& mark = marks[name];
             while (mark < upto[name]) {
                 // Only a long push stops early: the few rows of a read or an event still go.
@@ -100,7 +78,7 @@ class TPush {
                                QStringLiteral("The push was cut short.")};
                     return false;
                 }
-                if (!PushBatch(table, mark, upto[name])) return false;
+                if (!PushBatch(*table, mark, upto[name])) return false;
             }
         }
         return PushLastReads(marks[QStringLiteral("archive_read")],
@@ -109,10 +87,11 @@ class TPush {
     }
 
   private:
-    // Rows after `mark` up to `last`, one server transaction; the mark moves after its commit.
-    bool PushBatch(const TTable& table, int64_t& mark, int64_t last) {
+    // Rows after `mark` up to `last`, one transaction on the share; the mark moves after its
+    // commit. A row is its id, then its columns (device_id first).
+    bool PushBatch(const TTableShape& table, int64_t& mark, int64_t last) {
         TSqlRun q(Local.Db(), Problem);
-        if (!q.Exec(QStringLiteral("SELECT id, device_id, %1 FROM %2 WHERE id > ? AND id <= ? "
+        if (!q.Exec(QStringLiteral("SELECT id, %1 FROM %2 WHERE id > ? AND id <= ? "
                                    "ORDER BY id LIMIT %3")
                         .arg(QLatin1String(table.Columns), QLatin1String(table.Name))
                         .arg(BatchRows),
@@ -129,25 +108,23 @@ class TPush {
         }
         if (rows.empty()) return (mark = last), true;
         int64_t added = 0;
-        const bool reads = !qstrcmp(table.Name, "archive_read");
-        const TServerDeadline deadline(Server.Db(), ServerStepSeconds);
-        const bool ok = Server.InTransaction(Problem, [&](TStoreProblem& p) {
-            if (reads) return PushReads(rows, added, p);
-            TSqlRun s(Server.Db(), p);
-            const QByteArray columns = QByteArray("device_id, ") + table.Columns;
-            auto sink = CopyRows(s, table.Name, columns.constData(), &added);
+        const TPostgresDeadline deadline(Share.Db(), ShareStepSeconds);
+        const bool ok = Share.InTransaction(Problem, [&](TStoreProblem& p) {
+            if (&table == &ArchiveReadTable) return PushReads(rows, added, p);
+            TSqlRun s(Share.Db(), p);
+            auto sink = CopyRows(s, table, &added);
             if (!sink)
-                sink = LiteralRows(s, table.Name, columns.constData(),
-                                   QStringLiteral(" ON CONFLICT DO NOTHING"), &added);
+                sink = LiteralRows(s, table, QStringLiteral(" ON CONFLICT DO NOTHING"), &added);
+            // An archive record's last two columns name reads: the share's reads go in.
+            const int plain = int(rows.front().size()) - (&table == &ArchiveRecordTable ? 2 : 0);
             for (const QVariantList& row : rows) {
-                const int64_t device = ServerDevice(row[1].toLongLong(), p);
+                const int64_t device = ShareDevice(row[1].toLongLong(), p);
                 if (!device) return false;
                 sink->Int(device);
-                const int plain = int(row.size()) - (table.ReadIds ? 2 : 0);
                 for (int i = 2; i < plain; ++i)
                     sink->Value(row[i]);
                 for (int i = plain; i < int(row.size()); ++i) {
-                    const int64_t read = ServerRead(row[i].toLongLong(), device, p);
+                    const int64_t read = ShareRead(row[i].toLongLong(), device, p);
                     if (!read) return false;
                     sink->Int(read);
                 }
@@ -164,9 +141,9 @@ class TPush {
 
     // Reads one by one, each looked up before it goes in (reads are few).
     bool PushReads(const std::vector<QVariantList>& rows, int64_t& added, TStoreProblem& p) {
-        TSqlRun s(Server.Db(), p);
+        TSqlRun s(Share.Db(), p);
         for (const QVariantList& row : rows) {
-            const int64_t device = ServerDevice(row[1].toLongLong(), p);
+            const int64_t device = ShareDevice(row[1].toLongLong(), p);
             if (!device) return false;
             const int64_t held = FindRead(s, device, row[2], row[10]);
             if (held < 0) return false;
@@ -176,13 +153,7 @@ class TPush {
             }
             QVariantList values{QVariant::fromValue(device)};
             values.append(row.mid(2));
-            QString marks = QStringLiteral("?");
-            for (int i = 2; i < int(row.size()); ++i)
-                marks += QStringLiteral(", ?");
-            if (!s.Exec(QStringLiteral("INSERT INTO archive_read (device_id, %1) VALUES (%2) "
-                                       "RETURNING id")
-                            .arg(QLatin1String(Tables[0].Columns), marks),
-                        values))
+            if (!s.Exec(InsertSql(ArchiveReadTable) + QStringLiteral(" RETURNING id"), values))
                 return false;
             Reads[row[0].toLongLong()] = s.Value(0).toLongLong();
             ++added;
@@ -190,7 +161,7 @@ class TPush {
         return true;
     }
 
-    // The server's read of `device` at `pcTime` with `sha256`: 0 when none, -1 on failure.
+    // The share's read of `device` at `pcTime` with `sha256`: 0 when none, -1 on failure.
     static int64_t FindRead(TSqlRun& s, int64_t device, const QVariant& pcTime,
                             const QVariant& sha256) {
         if (!s.Exec(QStringLiteral("SELECT id FROM archive_read WHERE device_id = ? AND pc_time = "
@@ -213,9 +184,9 @@ class TPush {
         });
     }
 
-    // The server's device for the local one, found or made there and brought up to date once
+    // The share's device for the local one, found or made there and brought up to date once
     // per push.
-    int64_t ServerDevice(int64_t local, TStoreProblem& p) {
+    int64_t ShareDevice(int64_t local, TStoreProblem& p) {
         const auto known = Devices.find(local);
         if (known != Devices.end()) return known->second;
         TLocalDevice device;
@@ -225,16 +196,15 @@ class TPush {
                      QStringLiteral("The store lacks device %1.").arg(local)};
             return 0;
         }
-        const int64_t id =
-            ServerDeviceFor(Server.Db(), device, ChangedDevices.count(local) > 0, p);
+        const int64_t id = ShareDeviceFor(Share.Db(), device, ChangedDevices.count(local) > 0, p);
         if (id) Devices[local] = id;
         if (id && ChangedDevices.count(local)) Synced.insert(local);
         return id;
     }
 
-    // The records a pushed read saw again: their last read on the server moves to it, unless
-    // the server knows a later one. Read by read after `done` up to `pushed` (the reads the
-    // server holds), each read's mark after its commit.
+    // The records a pushed read saw again: their last read on the share moves to it, unless
+    // the share knows a later one. Read by read after `done` up to `pushed` (the reads the
+    // share holds), each read's mark after its commit.
     bool PushLastReads(int64_t pushed, int64_t& done) {
         TSqlRun q(Local.Db(), Problem);
         if (!q.Exec(QStringLiteral("SELECT id, device_id FROM archive_read WHERE id > ? AND id <= "
@@ -257,13 +227,13 @@ class TPush {
                 bytes << q.Query.value(0).toString();
                 copies << q.Query.value(1).toString();
             }
-            const TServerDeadline deadline(Server.Db(), ServerStepSeconds);
-            const bool ok = bytes.isEmpty() || Server.InTransaction(Problem, [&](TStoreProblem& p) {
-                const int64_t device = ServerDevice(localDevice, p);
-                const int64_t at = device ? ServerRead(read, device, p) : 0;
+            const TPostgresDeadline deadline(Share.Db(), ShareStepSeconds);
+            const bool ok = bytes.isEmpty() || Share.InTransaction(Problem, [&](TStoreProblem& p) {
+                const int64_t device = ShareDevice(localDevice, p);
+                const int64_t at = device ? ShareRead(read, device, p) : 0;
                 if (!at) return false;
                 // Hex digits and numbers only: the arrays are safe as literals.
-                TSqlRun s(Server.Db(), p);
+                TSqlRun s(Share.Db(), p);
                 return s.Exec(
                     QStringLiteral("UPDATE archive_record a SET last_read = n.id FROM "
                                    "unnest(?::text[], ?::int[]) u (bytes, copy_no), archive_read "
@@ -287,7 +257,7 @@ class TPush {
 
     // The rows changed since they went (push_change, as the push began): devices not yet
     // brought up to date by this push, reads' erase marks. The entries are taken off once the
-    // server committed them; a row that changed during the push stays queued behind them.
+    // share committed them; a row that changed during the push stays queued behind them.
     bool PushChanges() {
         if (!ChangedUpto) return true;
         bool needed = !ChangedReads.empty();
@@ -295,15 +265,15 @@ class TPush {
             needed = needed || !Synced.count(device);
         for (const int64_t device : SeenDevices)
             needed = needed || !Synced.count(device);
-        const TServerDeadline deadline(Server.Db(), ServerStepSeconds);
-        const bool ok = !needed || Server.InTransaction(Problem, [&](TStoreProblem& p) {
+        const TPostgresDeadline deadline(Share.Db(), ShareStepSeconds);
+        const bool ok = !needed || Share.InTransaction(Problem, [&](TStoreProblem& p) {
             for (const int64_t device : ChangedDevices)
-                if (!Synced.count(device) && !ServerDevice(device, p)) return false;
-            TSqlRun l(Local.Db(), p), s(Server.Db(), p);
+                if (!Synced.count(device) && !ShareDevice(device, p)) return false;
+            TSqlRun l(Local.Db(), p), s(Share.Db(), p);
             // Last seen alone: one statement, only ever later.
             for (const int64_t device : SeenDevices) {
                 if (Synced.count(device)) continue;
-                const int64_t id = ServerDevice(device, p);
+                const int64_t id = ShareDevice(device, p);
                 if (!id ||
                     !l.Exec(QStringLiteral("SELECT last_seen FROM device WHERE id = ?"),
                             {QVariant::fromValue(device)}))
@@ -315,14 +285,14 @@ class TPush {
                     return false;
             }
             for (const int64_t read : ChangedReads) {
-                // A read the server does not hold yet went with its mark as it was then.
+                // A read the share does not hold yet went with its mark as it was then.
                 if (!l.Exec(QStringLiteral("SELECT device_id, pc_time, sha256, erased_after FROM "
                                            "archive_read WHERE id = ?"),
                             {QVariant::fromValue(read)}))
                     return false;
                 if (!l.Query.next() || l.Query.value(3).toInt() == 0) continue;
                 const QVariant pcTime = l.Query.value(1), sha256 = l.Query.value(2);
-                const int64_t device = ServerDevice(l.Query.value(0).toLongLong(), p);
+                const int64_t device = ShareDevice(l.Query.value(0).toLongLong(), p);
                 if (!device ||
                     !s.Exec(QStringLiteral("UPDATE archive_read SET erased_after = 1 WHERE "
                                            "device_id = ? AND pc_time = ? AND sha256 = ?"),
@@ -339,18 +309,18 @@ class TPush {
         });
     }
 
-    // What a failed server transaction made is gone: devices and reads are looked up again.
+    // What a failed transaction on the share made is gone: devices and reads are looked up again.
     void Forget() {
         Devices.clear();
         Synced.clear();
         Reads.clear();
     }
 
-    // The server's copy of a local read (pushed before its records).
-    int64_t ServerRead(int64_t local, int64_t device, TStoreProblem& p) {
+    // The share's copy of a local read (pushed before its records).
+    int64_t ShareRead(int64_t local, int64_t device, TStoreProblem& p) {
         const auto known = Reads.find(local);
         if (known != Reads.end()) return known->second;
-        TSqlRun l(Local.Db(), p), s(Server.Db(), p);
+        TSqlRun l(Local.Db(), p), s(Share.Db(), p);
         if (!l.Exec(QStringLiteral("SELECT pc_time, sha256 FROM archive_read WHERE id = ?"),
                     {QVariant::fromValue(local)}) ||
             !l.Query.next())
@@ -364,11 +334,11 @@ class TPush {
     }
 
     TSqlStore& Local;
-    TSqlStore& Server;
+    TSqlStore& Share;
     TPushCounts& Counts;
     TStoreProblem& Problem;
     const std::atomic<bool>* Cancel;
-    std::map<int64_t, int64_t> Devices, Reads; // local id -> server id
+    std::map<int64_t, int64_t> Devices, Reads; // local id -> the share's id
     // Local ids: devices to bring forward, those whose last seen alone moved, those brought
     // forward by this push.
     std::set<int64_t> ChangedDevices, SeenDevices, Synced;
@@ -381,23 +351,24 @@ class TPush {
 bool TSqlStore::Unpushed(std::vector<std::pair<QString, int64_t>>& rows, TStoreProblem& problem) {
     rows.clear();
     TSqlRun q(Db(), problem);
-    for (const TTable& table : Tables) {
+    for (const TTableShape* table : SharedTables) {
+        const QString name = QLatin1String(table->Name);
         if (!q.Exec(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE id > COALESCE((SELECT "
                                    "pushed_upto FROM push_mark WHERE table_name = '%1'), 0)")
-                        .arg(QLatin1String(table.Name))))
+                        .arg(name)))
             return false;
-        rows.emplace_back(QLatin1String(table.Name), q.Value(0).toLongLong());
+        rows.emplace_back(name, q.Value(0).toLongLong());
     }
     return true;
 }
 
-bool PushToServer(const QString& local, const QString& server, TPushCounts& counts,
+bool PushToServer(const QString& local, const QString& share, TPushCounts& counts,
                   TStoreProblem& problem, const std::atomic<bool>* cancel) {
     counts = {};
     problem = {};
     // Never sent there, now or later: the address itself must change.
-    if (AddressHasPassword(server)) {
-        problem = PasswordInAddressProblem(server);
+    if (AddressHasPassword(share)) {
+        problem = PasswordInAddressProblem(share);
         return false;
     }
     if (IsServerAddress(local)) {
@@ -412,10 +383,10 @@ bool PushToServer(const QString& local, const QString& server, TPushCounts& coun
     TStoreProblem opened;
     auto from = OpenSqliteStore(local, problem);
     if (!from || !problem.Empty()) return false; // a newer program's file is left alone
-    auto to = OpenServerStore(server, opened);
+    auto to = OpenServerStore(share, opened);
     if (!to || to->ReadOnly()) {
         // A server of a newer program opens read-only: nothing is written to it.
-        problem = Refused(server, opened);
+        problem = Refused(share, opened);
         return false;
     }
     auto& l = static_cast<TSqlStore&>(*from);
@@ -424,11 +395,11 @@ bool PushToServer(const QString& local, const QString& server, TPushCounts& coun
     // many rows wait.
     TStoreProblem ignored; // a bigger cache only costs memory
     TSqlRun(l.Db(), ignored).Exec(QStringLiteral("PRAGMA cache_size = -2048"));
-    if (TPush(l, s, counts, opened, cancel).Run()) return true;
-    problem = Refused(server, opened);
+    if (TRowsToShare(l, s, counts, opened, cancel).Run()) return true;
+    problem = Refused(share, opened);
     return false;
 }
 
-void SetPushStepSeconds(int seconds) {
-    ServerStepSeconds = seconds;
+void SetShareStepSeconds(int seconds) {
+    ShareStepSeconds = seconds;
 }
