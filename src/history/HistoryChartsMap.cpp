@@ -14,12 +14,12 @@
 
 #include "alarm/AlarmText.h"
 #include "base/Language.h"
+#include "format/Numbers.h"
 #include "link/Catalogue.h"
 #include "store/StoreSession.h"
 #include "ui/ChartExplorer.h"
 #include "ui/ContextMenu.h"
 #include "ui/HistoryForm.h"
-#include "views/Numbers.h"
 
 namespace {
 

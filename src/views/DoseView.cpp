@@ -6,6 +6,8 @@
 
 #include "base/Clock.h"
 #include "base/Language.h"
+#include "format/LiveFormat.h"
+#include "format/Numbers.h"
 #include "link/Catalogue.h"
 #include "link/ObjectRequests.h"
 #include "store/StoreSession.h"
@@ -13,8 +15,6 @@
 #include "ui/FormParts.h"
 #include "ui/Forms.h"
 #include "views/DoseSeries.h"
-#include "views/LiveFormat.h"
-#include "views/Numbers.h"
 
 float ChartMax = 0;
 double LastPointTime = 0;
