@@ -9,11 +9,11 @@
 
 #include "app/Wiring.h"
 #include "base/Clock.h"
+#include "format/LiveFormat.h"
 #include "link/Catalogue.h"
 #include "ui/Forms.h"
 #include "views/DoseSeries.h"
 #include "views/DoseView.h"
-#include "views/LiveFormat.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "alarm/AlarmText.h"
 
-#include "views/LiveFormat.h"
+#include "format/LiveFormat.h"
 
 #include <algorithm>
 

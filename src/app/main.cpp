@@ -5,11 +5,11 @@
 #include <exception>
 
 #include "alarm/AlarmView.h"
-#include "app/CloseSignals.h"
 #include "app/ProgramOptions.h"
 #include "app/ScreenshotRun.h"
 #include "app/Wiring.h"
 #include "base/DataFolder.h"
+#include "base/EndSignals.h"
 #include "base/Language.h"
 #include "connection/Startup.h"
 #include "link/SerialLink.h"

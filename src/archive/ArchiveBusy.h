@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
-#include "archive/HeldSignals.h"
+#include "base/EndSignals.h"
 
 class QEvent;
 class TForm1;

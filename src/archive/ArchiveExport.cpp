@@ -1,6 +1,7 @@
 #include "archive/ArchiveExport.h"
 
-#include "views/Numbers.h"
+#include "base/Clock.h"
+#include "format/Numbers.h"
 
 #include <QString>
 #include <cmath>
@@ -106,7 +107,7 @@ bool ExportUtc(const TExportRecord& e, std::string& text) {
     std::time_t t;
     if (e.UtcOffset) {
         std::tm fields = RecordFields(r);
-        t = timegm(&fields) - *e.UtcOffset;
+        t = UtcFieldsTime(fields) - *e.UtcOffset;
     } else {
         t = RecordLocalTime(r);
     }

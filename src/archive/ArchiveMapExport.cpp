@@ -1,7 +1,7 @@
 #include "archive/ArchiveExport.h"
 
 #include "documents/N42Document.h"
-#include "views/Numbers.h"
+#include "format/Numbers.h"
 
 #include <cstring>
 

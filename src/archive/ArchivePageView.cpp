@@ -5,9 +5,9 @@
 #include "archive/ArchiveText.h"
 #include "archive/ArchiveTransfer.h"
 #include "base/Language.h"
+#include "format/LiveFormat.h"
 #include "link/Catalogue.h"
 #include "ui/Forms.h"
-#include "views/LiveFormat.h"
 
 #include <QPainter>
 #include <qcustomplot.h>

@@ -1,6 +1,6 @@
 #include "archive/ArchiveRecords.h"
 
-#include "views/LiveFormat.h"
+#include "format/LiveFormat.h"
 
 #include <cstring>
 #include <ctime>

@@ -2,8 +2,8 @@
 // The program's copy of the device archive: 902 slots of one record each, how a slot decodes,
 // where the archive ends and how it falls into pages (time going back, or an empty slot, starts
 // a new page). Pure code: no widgets, no link traffic.
+#include "format/LiveFormat.h" // ArchiveCapacity, shared with the memory-fill bar
 #include "link/Catalogue.h"
-#include "views/LiveFormat.h" // ArchiveCapacity, shared with the memory-fill bar
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "archive/ArchiveText.h"
 
 #include "base/Language.h"
-#include "views/Numbers.h"
+#include "format/Numbers.h"
 
 #include <QLocale>
 #include <charconv>

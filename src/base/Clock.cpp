@@ -31,6 +31,14 @@ long LocalUtcOffset(int64_t utcSeconds) {
     const std::time_t t = static_cast<std::time_t>(utcSeconds);
     std::tm local{};
     if (!localtime_r(&t, &local)) return 0;
-    const std::time_t asUtc = timegm(&local);
+    const std::time_t asUtc = UtcFieldsTime(local);
     return asUtc == std::time_t(-1) ? 0 : long(asUtc - t);
+}
+
+std::time_t UtcFieldsTime(std::tm& fields) {
+#ifdef _WIN32
+    return _mkgmtime(&fields);
+#else
+    return timegm(&fields);
+#endif
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The PC clock, replaceable so that tests can put the PC at any moment.
 #include <cstdint>
+#include <ctime>
 
 using TNowFunction = int64_t (*)();
 
@@ -17,3 +18,8 @@ void SetSteadyFunction(TNowFunction steady);
 // Seconds east of UTC that the PC's time zone (TZ as it is now) puts at that moment: summer time
 // counts. Portable, unlike struct tm's tm_gmtoff, which Windows lacks.
 long LocalUtcOffset(int64_t utcSeconds);
+
+// The moment that calendar fields name when they are read as UTC, the fields normalised on the
+// way (a 32nd of January becomes the 1st of February); -1 when there is none. The C library's
+// timegm, which Windows calls _mkgmtime.
+std::time_t UtcFieldsTime(std::tm& fields);

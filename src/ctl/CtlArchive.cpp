@@ -6,7 +6,6 @@
 #include <cstdio>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "archive/ArchiveExport.h"
@@ -14,6 +13,7 @@
 #include "archive/ArchiveRecords.h"
 #include "archive/ArchiveText.h"
 #include "archive/ArchiveTransfer.h"
+#include "base/FileAccess.h"
 #include "base/WholeFile.h"
 #include "link/Catalogue.h"
 
@@ -24,28 +24,18 @@ bool IsStandardOutput(const QString& path) {
     return path == QLatin1String("-");
 }
 
-// A folder takes a new file when it can be written and, on POSIX, entered. The Windows C library
-// knows no execute permission and refuses a mode that asks for one.
-#ifdef _WIN32
-constexpr int FolderTakesFiles = W_OK;
-#else
-constexpr int FolderTakesFiles = W_OK | X_OK;
-#endif
-
 // Why `path` cannot be written, found before the read that takes seconds; nothing when it can.
 // The file is written through a new file beside it, so its folder must take one.
 std::optional<QString> UnwritableOutput(const QString& path) {
     if (path.isEmpty() || IsStandardOutput(path)) return std::nullopt;
     const QFileInfo file(path);
     const QFileInfo folder(file.absolutePath());
-    const QByteArray folderName = QFile::encodeName(folder.absoluteFilePath());
     QString why;
     if (!folder.isDir())
         why = QStringLiteral("no such folder");
     else if (file.isDir())
         why = QStringLiteral("is a folder");
-    else if ((file.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0) ||
-             ::access(folderName.constData(), FolderTakesFiles) != 0)
+    else if ((file.exists() && !MayWriteFile(path)) || !FolderTakesFiles(folder.absoluteFilePath()))
         why = QStringLiteral("permission denied");
     else
         return std::nullopt;
@@ -102,7 +92,7 @@ int TCtl::ArchiveRead() {
 int TCtl::ReadWholeArchive(TArchiveReadResult& result, const QString& otherwise,
                            TExportLines& lines) {
     const std::optional<uint32_t> deviceRecords = DeviceRecordsNow();
-    const bool terminal = isatty(STDERR_FILENO) == 1;
+    const bool terminal = StandardErrorIsTerminal();
     int reached = 0;
     TArchiveReadHooks hooks;
     hooks.Progress = [&](int, int stored, int failures) {

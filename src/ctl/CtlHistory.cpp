@@ -14,10 +14,10 @@
 #include "documents/N42Document.h"
 #include "documents/RecordsFingerprint.h"
 #include "documents/ServiceReport.h"
+#include "format/Numbers.h"
 #include "history/EventText.h"
 #include "history/HistoryModel.h"
 #include "store/StoreRun.h"
-#include "views/Numbers.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "base/Clock.h"
 #include "connection/PollStep.h"
 #include "connection/PortKeeper.h"
+#include "format/Numbers.h"
 #include "link/Catalogue.h"
 #include "link/ObjectTable.h"
-#include "views/Numbers.h"
 
 namespace {
 

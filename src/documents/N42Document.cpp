@@ -9,10 +9,10 @@
 #include <set>
 
 #include "base/Clock.h"
+#include "format/LiveFormat.h"
+#include "format/Numbers.h"
 #include "link/Address.h"
 #include "link/Link.h"
-#include "views/LiveFormat.h"
-#include "views/Numbers.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ bool RecordTimeText(const TExportRecord& e, QString& text) {
         std::tm fields = RecordFields(e.Record);
         const std::time_t local = RecordLocalTime(e.Record);
         if (local == std::time_t(-1)) return false;
-        placed.UtcOffset = int(int64_t(timegm(&fields)) - int64_t(local));
+        placed.UtcOffset = int(int64_t(UtcFieldsTime(fields)) - int64_t(local));
     }
     text = Text(ExportTime(placed));
     return true;

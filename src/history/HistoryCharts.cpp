@@ -5,11 +5,11 @@
 #include "archive/ArchiveText.h"
 #include "base/Clock.h"
 #include "base/Language.h"
+#include "format/LiveFormat.h"
 #include "ui/ChartExplorer.h"
 #include "ui/ContextMenu.h"
 #include "ui/FormParts.h"
 #include "ui/HistoryForm.h"
-#include "views/LiveFormat.h"
 
 QString KindText(MeasurementKind kind) {
     switch (kind) {

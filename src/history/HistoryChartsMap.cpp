@@ -14,13 +14,13 @@
 
 #include "alarm/AlarmText.h"
 #include "base/Language.h"
+#include "format/Numbers.h"
 #include "link/Catalogue.h"
 #include "link/Address.h"
 #include "store/StoreRun.h"
 #include "ui/ChartExplorer.h"
 #include "ui/ContextMenu.h"
 #include "ui/HistoryForm.h"
-#include "views/Numbers.h"
 
 namespace {
 

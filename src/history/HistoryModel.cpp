@@ -1,5 +1,7 @@
 #include "history/HistoryModel.h"
 
+#include "base/Clock.h"
+
 #include <QDateTime>
 #include <algorithm>
 #include <cmath>
@@ -77,7 +79,7 @@ std::vector<THistoryRecord> HistoryRecords(const std::vector<TStoredRecord>& sto
         const DecodedRecord& r = out[i].Export.Record;
         if (PossibleDate(r)) {
             std::tm fields = RecordFields(r);
-            out[i].Key = int64_t(timegm(&fields));
+            out[i].Key = int64_t(UtcFieldsTime(fields));
         }
     }
     return out;

@@ -1,7 +1,7 @@
 #include "history/HistoryQueries.h"
 
+#include "format/LiveFormat.h"
 #include "views/DoseSeries.h"
-#include "views/LiveFormat.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>

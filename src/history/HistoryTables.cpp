@@ -6,11 +6,11 @@
 
 #include "archive/ArchiveText.h"
 #include "base/Language.h"
+#include "format/Numbers.h"
 #include "history/EventText.h"
 #include "ui/ContextMenu.h"
 #include "ui/HistoryForm.h"
 #include "ui/TextTable.h"
-#include "views/Numbers.h"
 
 QString LocalTimeText(int64_t utcSeconds) {
     return QDateTime::fromSecsSinceEpoch(utcSeconds)

@@ -1,8 +1,8 @@
 #include "publish/PublishMessages.h"
 
 #include "archive/ArchiveExport.h"
+#include "format/Numbers.h"
 #include "history/HistoryModel.h"
-#include "views/Numbers.h"
 
 #include <QDateTime>
 #include <QJsonArray>

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/Language.h"
-#include "views/Numbers.h"
+#include "format/Numbers.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "settings/SettingsDisplay.h"
 
+#include "format/Numbers.h"
 #include "link/Address.h"
 #include "settings/SettingsCompose.h"
-#include "views/Numbers.h"
 
 #include <algorithm>
 

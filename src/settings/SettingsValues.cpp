@@ -1,7 +1,7 @@
 #include "settings/SettingsValues.h"
 
+#include "format/Numbers.h"
 #include "settings/SettingsDisplay.h"
-#include "views/Numbers.h"
 
 namespace {
 

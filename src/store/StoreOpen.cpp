@@ -7,7 +7,8 @@
 #include <QSqlError>
 #include <QUrl>
 #include <QUuid>
-#include <unistd.h>
+
+#include "base/FileAccess.h"
 
 namespace {
 
@@ -96,9 +97,8 @@ std::unique_ptr<TRecordsStore> OpenSqliteStore(const QString& path, TStoreProble
             StoreMessage(path, QStringLiteral("это не файл"), QStringLiteral("it is not a file"));
         return nullptr;
     }
-    // access() and not the permission bits: a read-only disk refuses even the superuser.
-    if (info.exists() && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
-        return OpenSqliteReadOnly(path, problem);
+    // The system's answer and not the permission bits: a read-only disk refuses even the superuser.
+    if (info.exists() && !MayWriteFile(path)) return OpenSqliteReadOnly(path, problem);
     QDir().mkpath(info.absolutePath());
     const QString name = QStringLiteral("halvex-store-") + QUuid::createUuid().toString();
     {

@@ -25,7 +25,7 @@ int64_t InsertReturningId(TSqlRun& q, const QString& sql, const QVariantList& va
 // A record's fields read as if they were UTC.
 int64_t FieldSeconds(const DecodedRecord& r) {
     std::tm fields = RecordFields(r);
-    return int64_t(timegm(&fields));
+    return int64_t(UtcFieldsTime(fields));
 }
 
 // The PC's UTC offset at a record's local time. The time-zone rules are asked once per hour of

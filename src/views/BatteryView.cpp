@@ -1,10 +1,10 @@
 #include "views/BatteryView.h"
 
 #include "base/Language.h"
+#include "format/LiveFormat.h"
+#include "format/Numbers.h"
 #include "link/Catalogue.h"
 #include "ui/Forms.h"
-#include "views/LiveFormat.h"
-#include "views/Numbers.h"
 
 namespace {
 

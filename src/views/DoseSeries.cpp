@@ -1,8 +1,8 @@
 #include "views/DoseSeries.h"
 
 #include "base/Clock.h"
-#include "views/LiveFormat.h"
-#include "views/Numbers.h"
+#include "format/LiveFormat.h"
+#include "format/Numbers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,14 +7,14 @@
 #include "base/Clock.h"
 #include "base/Language.h"
 #include "base/ServiceEvents.h"
+#include "format/LiveFormat.h"
+#include "format/Numbers.h"
 #include "link/Catalogue.h"
 #include "link/ObjectRequests.h"
 #include "ui/ChartExplorer.h"
 #include "ui/FormParts.h"
 #include "ui/Forms.h"
 #include "views/DoseSeries.h"
-#include "views/LiveFormat.h"
-#include "views/Numbers.h"
 
 float ChartMax = 0;
 double LastPointTime = 0;

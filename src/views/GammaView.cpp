@@ -5,10 +5,10 @@
 
 #include "base/Clock.h"
 #include "documents/N42Document.h"
+#include "format/LiveFormat.h"
 #include "link/Address.h"
 #include "link/Link.h"
 #include "ui/Forms.h"
-#include "views/LiveFormat.h"
 
 int32_t SpectrumSums[SpectrumChannels] = {};
 

@@ -49,10 +49,6 @@ void NoteLiveRead(TForm1& form, TLiveObject object, bool delivered) {
         GreyLabels(form, object, true);
 }
 
-bool LiveValuesStale(TLiveObject object) {
-    return Failures[static_cast<int>(object)] >= StaleAfterFailures;
-}
-
 void ForgetLiveReads() {
     for (int& f : Failures)
         f = 0;

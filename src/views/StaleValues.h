@@ -12,6 +12,5 @@ enum class TLiveObject : uint8_t { Measurement, DetectorBattery, ConsoleBattery,
 
 // The outcome of one read of the object, as the polling cycle made it.
 void NoteLiveRead(TForm1& form, TLiveObject object, bool delivered);
-bool LiveValuesStale(TLiveObject object);
 // A fresh window (tests): every view current.
 void ForgetLiveReads();

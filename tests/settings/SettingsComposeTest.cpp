@@ -5,8 +5,8 @@
 #include <limits>
 
 #include "base/Language.h"
+#include "format/Numbers.h"
 #include "settings/SettingsCompose.h"
-#include "views/Numbers.h"
 
 namespace {
 

@@ -176,6 +176,21 @@ TEST_F(StoreFiles, ADeviceKeepsItsIdentityAcrossAnAddressChange) {
     EXPECT_EQ(held, 3);
 }
 
+// Whether a file may be written is asked under its whole name: letters of several scripts, which
+// no single Windows code page holds, must not make a writable store read-only.
+TEST_F(StoreFiles, AFileNamedInAnyScriptIsOpenedForWriting) {
+    const QString path = Dir.path() + QStringLiteral("/Записи-記録-Ωμέγα.sqlite");
+    for (const char* when : {"made", "found"}) {
+        SCOPED_TRACE(when);
+        auto store = Open(path);
+        ASSERT_TRUE(store) << Problem.English.toStdString();
+        EXPECT_FALSE(store->ReadOnly()) << Problem.English.toStdString();
+        TArchiveReadStored stored;
+        EXPECT_TRUE(store->StoreArchiveRead(ReadOf(A, 1000, {1, 2}), stored, Problem))
+            << Problem.English.toStdString();
+    }
+}
+
 TEST_F(StoreFiles, AFileOfANewerProgramIsOpenedReadOnlyAndNeverChanged) {
     {
         auto store = Open(Path());

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+#include "format/LiveFormat.h"
 #include "tests/support/TimeZone.h"
 #include "views/DoseSeries.h"
-#include "views/LiveFormat.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <QWheelEvent>
 
 #include "FormFixture.h"
+#include "format/LiveFormat.h"
 #include "ui/ChartExplorer.h"
-#include "views/LiveFormat.h"
 
 namespace {
 

@@ -4,8 +4,9 @@
 #include <ctime>
 #include <gtest/gtest.h>
 
+#include "base/Clock.h"
+#include "format/LiveFormat.h"
 #include "tests/support/TimeZone.h"
-#include "views/LiveFormat.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST(LiveFormat, ChartTimeIsTheLocalTimeOfTheMoment) {
         wall.tm_mon = c.month - 1;
         wall.tm_mday = c.day;
         wall.tm_hour = c.h;
-        const int64_t key = timegm(&wall);
+        const int64_t key = UtcFieldsTime(wall);
         EXPECT_DOUBLE_EQ(ChartKey(ChartTime(LocalTime(2026, c.month, c.day, c.h, 0, 0))), key);
     }
     TScopedTimeZone utc("UTC0");

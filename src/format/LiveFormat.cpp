@@ -1,10 +1,10 @@
-#include "views/LiveFormat.h"
+#include "format/LiveFormat.h"
 
 #include <cmath>
 #include <iterator>
 
 #include "base/Clock.h"
-#include "views/Numbers.h"
+#include "format/Numbers.h"
 
 bool FormatDoseValue(float x, TDoseText& out) {
     // The steps compare the value as it stands after each scaling, so 1000000 itself skips the

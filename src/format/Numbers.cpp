@@ -1,4 +1,4 @@
-#include "views/Numbers.h"
+#include "format/Numbers.h"
 
 #include <QLocale>
 #include <charconv>

@@ -2,7 +2,7 @@
 #include <QLocale>
 #include <gtest/gtest.h>
 
-#include "views/Numbers.h"
+#include "format/Numbers.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
-#include "app/CloseSignals.h"
+// Requests to end the program on Windows: the console's events. A close message to the window
+// needs nothing of this, and waits in a command's guard like the operator's own close.
+#include "base/EndSignals.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -24,4 +26,15 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 void CloseOnSignals(std::function<void(const QString& what)> close) {
     Close = std::move(close);
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+struct THeldSignals::TSaved {};
+
+THeldSignals::THeldSignals() = default;
+THeldSignals::~THeldSignals() = default;
+
+void THeldSignals::Hold() {}
+
+int THeldSignals::Release() {
+    return 0;
 }
