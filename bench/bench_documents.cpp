@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "bench/BenchTime.h"
-#include "documents/N42Document.h"
+#include "archive/N42Document.h"
 #include "documents/ServiceReport.h"
 #include "history/HistoryModel.h"
 #include "tests/store/StoreFixture.h"

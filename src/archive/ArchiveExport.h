@@ -31,7 +31,7 @@ std::string ArchiveGeoJson(const std::vector<TExportRecord>& records, bool withD
 std::string ArchiveKml(const std::vector<TExportRecord>& records, bool withDevice, int& skipped);
 
 // The export format a file name asks for, by its suffix (CSV for any other). N42 describes one
-// unit: its dose-rate records, the rest counted in its remark (documents/N42Document.h).
+// unit: its dose-rate records, the rest counted in its remark (archive/N42Document.h).
 enum class TExportFormat { Csv, Json, Gpx, GeoJson, Kml, N42 };
 TExportFormat ExportFormatOfName(const std::string& fileName);
 // The file for `format`; `skipped` as the writers give it.

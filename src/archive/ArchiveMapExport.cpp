@@ -1,6 +1,6 @@
 #include "archive/ArchiveExport.h"
 
-#include "documents/N42Document.h"
+#include "archive/N42Document.h"
 #include "format/Numbers.h"
 
 #include <cstring>

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "base/Clock.h"
-#include "documents/N42Document.h"
+#include "archive/N42Document.h"
 #include "link/Address.h"
 #include "link/Catalogue.h"
 #include "link/ObjectTable.h"

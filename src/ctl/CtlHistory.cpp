@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "base/IniFile.h"
-#include "documents/N42Document.h"
+#include "archive/N42Document.h"
 #include "documents/RecordsFingerprint.h"
 #include "documents/ServiceReport.h"
 #include "format/Numbers.h"

@@ -4,7 +4,7 @@
 #include <qcustomplot.h>
 
 #include "base/Clock.h"
-#include "documents/N42Document.h"
+#include "archive/N42Document.h"
 #include "format/LiveFormat.h"
 #include "link/Address.h"
 #include "link/Link.h"

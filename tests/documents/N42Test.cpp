@@ -6,7 +6,7 @@
 #include <QXmlStreamReader>
 #include <algorithm>
 
-#include "documents/N42Document.h"
+#include "archive/N42Document.h"
 #include "documents/RecordsFingerprint.h"
 #include "documents/ServiceReport.h"
 #include "history/HistoryModel.h"

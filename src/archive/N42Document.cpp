@@ -1,4 +1,4 @@
-#include "documents/N42Document.h"
+#include "archive/N42Document.h"
 
 #include <QDateTime>
 #include <QUuid>
