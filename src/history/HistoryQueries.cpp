@@ -56,11 +56,13 @@ void TStoreThread::Run() {
     store_.reset();
 }
 
-THistoryQueries::THistoryQueries(QString storePath)
-    : second_([path = storePath](TStoreProblem& p) { return OpenStoreAt(path, p); },
-              "history-queries-2"),
-      first_([path = storePath](TStoreProblem& p) { return OpenStoreAt(path, p); },
-             "history-queries") {}
+static TOpenStore OpenerOf(const QString& path) {
+    return [path](TStoreProblem& problem) { return OpenStoreAt(path, problem); };
+}
+
+THistoryQueries::THistoryQueries(const QString& storePath)
+    : second_(OpenerOf(storePath), "history-queries-2"),
+      first_(OpenerOf(storePath), "history-queries") {}
 
 THistoryQueries::~THistoryQueries() {
     closing_ = true;

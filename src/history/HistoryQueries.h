@@ -48,7 +48,7 @@ class TStoreThread {
 
 class THistoryQueries {
   public:
-    explicit THistoryQueries(QString storePath);
+    explicit THistoryQueries(const QString& storePath);
     // Marks every job not yet answered stale (what is queued is skipped, the job under way stops
     // at its next row batch; writes still run), then closes both connections.
     ~THistoryQueries();
