@@ -74,6 +74,7 @@ void Queries(const QString& path, int64_t rows) {
     std::vector<TReadingRow> day;
     TRecordFilter all;
     all.Address = Address;
+    TStoreThread second([&path](TStoreProblem& p) { return OpenSqliteStore(path, p); }, "second");
     for (int i = 0; i < 3; ++i) {
         auto t0 = Clock::now();
         for (int64_t from = Start; from < Start + rows; from += 86400)
@@ -91,8 +92,7 @@ void Queries(const QString& path, int64_t rows) {
         // this process took does not depend on what else runs.
         cpu.push_back(double(std::clock() - c0) * 1000 / CLOCKS_PER_SEC);
         t0 = Clock::now();
-        LoadReadings(*store, Address, Start, Start + rows, series, problem, {},
-                     [&path](TStoreProblem& p) { return OpenSqliteStore(path, p); });
+        LoadReadings(*store, Address, Start, Start + rows, series, problem, {}, &second);
         halves.push_back(Ms(Clock::now() - t0));
         t0 = Clock::now();
         store->Records(all, stored, problem);

@@ -262,16 +262,12 @@ int TCtl::HistoryEvents() {
     if (!KnownDevice()) return ExitDeviceFailed;
     std::vector<TStoredEvent> events;
     TStoreProblem problem;
-    if (!RecordsStore->Events(events, problem)) return StoreFailed(problem);
-    const QString device = Options.Device ? AddressHex(*Options.Device) : QString();
+    if (!RecordsStore->Events(events, problem, {Options.Device, Options.From, Options.To}))
+        return StoreFailed(problem);
     QJsonArray list;
     std::string csv = "time,device,kind,result,details\r\n";
     for (const TStoredEvent& e : events) {
-        if ((!device.isEmpty() && e.Device != device) ||
-            (!Options.EventKind.isEmpty() && e.Event.Kind != Options.EventKind) ||
-            (Options.From && e.Event.PcTime < *Options.From) ||
-            (Options.To && e.Event.PcTime >= *Options.To))
-            continue;
+        if (!Options.EventKind.isEmpty() && e.Event.Kind != Options.EventKind) continue;
         const QString time = EventTimeText(e.Event.PcTime, e.Offset);
         if (!Options.Json) {
             csv += QStringList{time, e.Device, e.Event.Kind, EventResult(e.Event),

@@ -78,21 +78,14 @@ bool GatherReport(TRecordsStore& store, uint32_t address, std::optional<int64_t>
     filter.Address = address;
     filter.From = from;
     filter.To = to;
-    std::vector<TStoredEvent> events;
-    if (!store.Records(filter, d.Records, problem) || !store.Events(events, problem) ||
+    if (!store.Records(filter, d.Records, problem) ||
+        !store.Events(d.Events, problem, {address, d.SpanFrom, d.SpanTo}) ||
         !store.ArchiveReads(address, d.SpanFrom, d.SpanTo, d.Reads, problem) ||
         !store.LastBatteries(address, d.SpanTo, d.Batteries, problem) ||
         !store.DoseRates(address, d.SpanFrom, d.SpanTo, d.Rates, problem))
         return false;
     d.History = HistoryRecords(d.Records);
     d.Statistics = KindStatistics(d.History);
-    for (const TStoredEvent& e : events)
-        if (e.Device == hex && e.Event.PcTime >= d.SpanFrom && e.Event.PcTime < d.SpanTo)
-            d.Events.push_back(e);
-    std::stable_sort(d.Events.begin(), d.Events.end(),
-                     [](const TStoredEvent& a, const TStoredEvent& b) {
-                         return a.Event.PcTime < b.Event.PcTime;
-                     });
     d.Alarms = ReportAlarms(d.Events);
     d.Fingerprint = RecordsFingerprint(d.Records);
     d.Pc = QSysInfo::machineHostName();

@@ -31,7 +31,7 @@ struct TFollowNews {
     std::vector<TMapPoint> Points;
     bool EventsChanged = false;
     std::vector<TStoredEvent> Events;
-    std::optional<int64_t> EventsTop; // the newest event of any device
+    std::optional<int64_t> EventsTop; // the device's newest event
     std::vector<TRatePoint> Rates;
     TReadingsMark Mark;
 };
@@ -102,28 +102,32 @@ void Follow(THistoryState& s, const std::function<void()>& refresh) {
     auto news = std::make_shared<TFollowNews>();
     news->Mark = s.ReadingsMark;
     s.Following = true;
+    const TEventFilter eventsFilter{
+        address, std::max(eventsSince, PeriodStart(s.Period).value_or(eventsSince)),
+        PeriodEnd(s.Period)};
     s.Queries.Ask(
-        [news, address, filter, held = s.Stored, mark = s.RecordsMark, eventsSince,
-         heldEvents = std::move(heldEvents), device = s.Device, period = s.Period, readings,
+        [news, address, filter, held = s.Stored, mark = s.RecordsMark, eventsFilter,
+         heldEvents = std::move(heldEvents), readings,
          to = PeriodEnd(s.Period).value_or(std::numeric_limits<int64_t>::max())](
-            TRecordsStore* store, TStoreProblem& problem) mutable {
-            if (!store || !store->Devices(news->Devices, problem) || !address) return;
+            TRecordsStore* store, TStoreProblem& problem,
+            const THistoryQueries::TStale& stale) mutable {
+            if (!store || !store->Devices(news->Devices, problem) || !address || stale()) return;
             std::vector<TStoredRecord> fresh;
-            if (!store->Records(filter, fresh, problem)) return;
+            if (!store->Records(filter, fresh, problem) || stale()) return;
             const auto again = std::count_if(held.begin(), held.end(),
                                              [mark](const auto& r) { return r.FirstRead >= mark; });
             if (fresh.size() != size_t(again))
                 MergeRecords(std::move(held), mark, std::move(fresh), *news);
             std::vector<TStoredEvent> events;
-            if (!store->Events(events, problem, eventsSince)) return;
+            if (stale() || !store->Events(events, problem, eventsFilter)) return;
             if (!events.empty()) news->EventsTop = events.back().Event.PcTime;
-            events = EventsOf(events, device, period);
             if (!std::equal(events.begin(), events.end(), heldEvents.begin(), heldEvents.end(),
                             SameEvent)) {
                 news->EventsChanged = true;
                 news->Events = std::move(events);
             }
-            if (readings) NewerRates(*store, *address, news->Mark, to, news->Rates, problem);
+            if (readings && !stale())
+                NewerRates(*store, *address, news->Mark, to, news->Rates, problem);
         },
         &s,
         [&s, news, asked, eventsSince, refresh](const TStoreProblem& problem) {
@@ -178,7 +182,8 @@ void Follow(THistoryState& s, const std::function<void()>& refresh) {
             }
             s.ReadingsMark = news->Mark;
             ShowStatus(s);
-        });
+        },
+        AskedAfresh(s, asked));
 }
 
 } // namespace

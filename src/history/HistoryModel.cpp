@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
-#include <limits>
 #include <map>
 #include <tuple>
 
@@ -169,16 +168,6 @@ TMapExtent MapExtent(const std::vector<TMapPoint>& points, int width, int height
     const double lonMid = (e.LonMin + e.LonMax) / 2, latMid = (e.LatMin + e.LatMax) / 2;
     const double halfLon = scale * w / 2 / shrink, halfLat = scale * h / 2;
     return {lonMid - halfLon, lonMid + halfLon, latMid - halfLat, latMid + halfLat};
-}
-
-std::vector<TStoredEvent> EventsOf(const std::vector<TStoredEvent>& all, const QString& device,
-                                   const THistoryPeriod& period) {
-    const int64_t from = PeriodStart(period).value_or(std::numeric_limits<int64_t>::min());
-    const int64_t to = PeriodEnd(period).value_or(std::numeric_limits<int64_t>::max());
-    std::vector<TStoredEvent> out;
-    for (const TStoredEvent& e : all)
-        if (e.Device == device && e.Event.PcTime >= from && e.Event.PcTime < to) out.push_back(e);
-    return out;
 }
 
 QString ExportFileProposal(const QString& label, const QString& address, const QDate& from,

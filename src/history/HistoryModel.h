@@ -79,10 +79,6 @@ struct TMapExtent {
 // look right in any direction; centred, with a margin.
 TMapExtent MapExtent(const std::vector<TMapPoint>& points, int width, int height);
 
-// The device's events of the period (PC time), oldest first.
-std::vector<TStoredEvent> EventsOf(const std::vector<TStoredEvent>& all, const QString& device,
-                                   const THistoryPeriod& period);
-
 // The name an export of a device's records is offered under, "<label or address>-<from>--<to>.
 // <suffix>" with ISO dates ("Shelf 3-2026-06-01--2026-06-30.csv"); what a file name cannot hold
 // on either system (/ \ : * ? " < > | and control characters) becomes "_".

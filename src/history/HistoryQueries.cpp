@@ -1,59 +1,105 @@
 #include "history/HistoryQueries.h"
 
 #include "format/LiveFormat.h"
+#include "history/HistoryMap.h"
+#include "history/HistoryModel.h"
 #include "views/DoseSeries.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPointer>
-#include <QThread>
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <limits>
 
-THistoryQueries::THistoryQueries(QString storePath)
-    : worker_(new QObject), path_(std::move(storePath)) {
-    thread_.setObjectName(QStringLiteral("history-queries"));
-    worker_->moveToThread(&thread_);
-    QObject::connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    thread_.start(QThread::LowPriority);
+TStoreThread::TStoreThread(TOpenStore open, const char* name) : open_(std::move(open)) {
+    thread_.reset(QThread::create([this] { Run(); }));
+    thread_->setObjectName(QLatin1String(name));
+    thread_->start(QThread::LowPriority);
 }
+
+TStoreThread::~TStoreThread() {
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        ending_ = true;
+    }
+    wake_.notify_one();
+    thread_->wait();
+}
+
+void TStoreThread::Post(std::function<void()> work) {
+    {
+        const std::lock_guard<std::mutex> hold(lock_);
+        queue_.push_back(std::move(work));
+    }
+    wake_.notify_one();
+}
+
+TRecordsStore* TStoreThread::Connection(TStoreProblem& problem) {
+    if (!store_) store_ = open_(problem);
+    return store_.get();
+}
+
+void TStoreThread::Run() {
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::unique_lock<std::mutex> hold(lock_);
+            wake_.wait(hold, [this] { return ending_ || !queue_.empty(); });
+            if (queue_.empty()) break;
+            work = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        work();
+    }
+    store_.reset();
+}
+
+static TOpenStore OpenerOf(const QString& path) {
+    return [path](TStoreProblem& problem) { return OpenStoreAt(path, problem); };
+}
+
+THistoryQueries::THistoryQueries(const QString& storePath)
+    : second_(OpenerOf(storePath), "history-queries-2"),
+      first_(OpenerOf(storePath), "history-queries") {}
 
 THistoryQueries::~THistoryQueries() {
-    // The connection belongs to the thread that opened it; it is closed there.
-    QMetaObject::invokeMethod(
-        worker_, [this] { store_.reset(); }, Qt::BlockingQueuedConnection);
-    thread_.quit();
-    thread_.wait();
+    closing_ = true;
 }
 
-TOpenStore THistoryQueries::Another() const {
-    return [path = path_](TStoreProblem& problem) { return OpenStoreAt(path, problem); };
+void THistoryQueries::Ask(TJob job, QObject* receiver, TDone done, TStale replaced) {
+    Post(std::move(job), receiver, std::move(done),
+         [this, replaced = std::move(replaced)] { return closing_ || (replaced && replaced()); });
 }
 
-void THistoryQueries::Ask(TJob job, QObject* receiver,
-                          std::function<void(const TStoreProblem&)> done) {
+void THistoryQueries::Write(TWrite job, QObject* receiver, TDone done) {
+    Post([job = std::move(job)](TRecordsStore* store, TStoreProblem& problem,
+                                const TStale&) { job(store, problem); },
+         receiver, std::move(done), [] { return false; });
+}
+
+void THistoryQueries::Post(TJob job, QObject* receiver, TDone done, TStale stale) {
     QPointer<QObject> to(receiver);
-    QMetaObject::invokeMethod(
-        worker_,
-        [this, job = std::move(job), to, done = std::move(done)] {
-            TStoreProblem problem;
-            if (!store_) store_ = OpenStoreAt(path_, problem);
-            if (store_) {
+    first_.Post([this, job = std::move(job), to, done = std::move(done), stale = std::move(stale)] {
+        TStoreProblem problem;
+        if (!stale()) {
+            if (TRecordsStore* store = first_.Connection(problem)) {
                 problem = {}; // a store opened read-only answers all the same
-                job(store_.get(), problem);
+                job(store, problem, stale);
             } else {
-                job(nullptr, problem);
+                job(nullptr, problem, stale);
             }
-            // Whether the receiver still lives is asked on the application's thread, where it
-            // would be destroyed.
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [to, done, problem] {
-                    if (to) done(problem);
-                },
-                Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+        }
+        // Whether the receiver still lives is asked on the application's thread, where it
+        // would be destroyed.
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [to, done, problem] {
+                if (to) done(problem);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 static constexpr int64_t Day = 86400;
@@ -117,29 +163,30 @@ static bool LoadSpan(TRecordsStore& store, uint32_t address, int64_t from, int64
 
 bool LoadReadings(TRecordsStore& store, uint32_t address, int64_t from, int64_t to,
                   TDoseSeries& series, TStoreProblem& problem, const std::function<bool()>& stop,
-                  const TOpenStore& another, TReadingsMark* mark) {
+                  TStoreThread* another, TReadingsMark* mark) {
     series.Clear();
     if (mark) *mark = {from, 0};
     const int64_t days = to > from ? (to - from + Day - 1) / Day : 0;
     if (!another || days < 2)
         return LoadSpan(store, address, from, to, series, problem, stop, mark);
     // SQLite's cost per row, not the disk, sets the pace of a long span: its later half is read
-    // at the same time over a second connection, on a thread of its own that also closes it.
+    // at the same time over the second connection, on its own thread.
     const int64_t middle = from + days / 2 * Day;
     TDoseSeries later;
     TReadingsMark laterMark{middle, 0};
     TStoreProblem laterProblem;
     bool opened = false, laterOk = false;
-    std::unique_ptr<QThread> helper(QThread::create([&] {
+    std::promise<void> laterDone;
+    another->Post([&] {
         TStoreProblem ignored; // without a second connection the first reads it all
-        if (std::unique_ptr<TRecordsStore> second = another(ignored)) {
+        if (TRecordsStore* second = another->Connection(ignored)) {
             opened = true;
             laterOk = LoadSpan(*second, address, middle, to, later, laterProblem, stop, &laterMark);
         }
-    }));
-    helper->start(QThread::LowPriority);
+        laterDone.set_value();
+    });
     const bool ok = LoadSpan(store, address, from, middle, series, problem, stop, mark);
-    helper->wait();
+    laterDone.get_future().wait();
     if (!ok) return false;
     if (!opened) return LoadSpan(store, address, middle, to, series, problem, stop, mark);
     if (!laterOk) {
@@ -150,5 +197,25 @@ bool LoadReadings(TRecordsStore& store, uint32_t address, int64_t from, int64_t 
     // Appended again rather than joined, so that the gap rule sees the seam as any other pair.
     for (size_t i = 0; i < later.Size(); ++i)
         series.Append(later.X(i), later.Y(i));
+    return true;
+}
+
+bool DeviceEvents(TRecordsStore& store, uint32_t address, const THistoryPeriod& period,
+                  TDeviceEvents& out, TStoreProblem& problem, const std::function<bool()>& stop) {
+    out = {};
+    // Those from the period's start on: the table's, and the threshold's unless none of them
+    // tells it; then it is the last told before.
+    const std::optional<int64_t> from = PeriodStart(period);
+    std::vector<TStoredEvent> events;
+    if (!store.Events(events, problem, {address, from, std::nullopt})) return false;
+    const QString device = AddressHex(address);
+    const int64_t to = PeriodEnd(period).value_or(std::numeric_limits<int64_t>::max());
+    for (const TStoredEvent& e : events)
+        if (e.Event.PcTime < to) out.Shown.push_back(e);
+    if (!events.empty()) out.Newest = events.back().Event.PcTime;
+    out.RateThreshold = RateThresholdOf(events, device);
+    if (out.RateThreshold || !from || (stop && stop())) return true;
+    if (!store.Events(events, problem, {address, std::nullopt, from})) return false;
+    out.RateThreshold = RateThresholdOf(events, device);
     return true;
 }

@@ -34,7 +34,8 @@ void MakeReport(THistoryState& s) {
     ++s.Waiting;
     s.Form.StatusLabel->setText(MenuText("Составление отчёта…", "Making the report…"));
     s.Queries.Ask(
-        [data, a = *address, period](TRecordsStore* store, TStoreProblem& problem) {
+        [data, a = *address, period](TRecordsStore* store, TStoreProblem& problem,
+                                     const THistoryQueries::TStale&) {
             if (store)
                 GatherReport(*store, a, PeriodStart(period), PeriodEnd(period), *data, problem);
             else if (problem.Empty())

@@ -34,12 +34,12 @@ class THistoryState : public QObject {
     // The Events page's filter: one kind, or empty for all.
     QString EventKind;
     std::shared_ptr<TDoseSeries> Readings = std::make_shared<TDoseSeries>();
-    // Raised by every new question about the device and period; an answer to an older one is
-    // dropped, and a readings load in progress for it stops.
+    // Raised by every new question about the device and period; the jobs of an older one go
+    // stale (AskedAfresh) and their answers are dropped.
     std::shared_ptr<std::atomic<int>> Asked = std::make_shared<std::atomic<int>>(0);
     // Following (HistoryFollow.cpp): where what is held ends, so that only newer rows are asked.
     int64_t RecordsMark = std::numeric_limits<int64_t>::min(); // newest first read held
-    int64_t EventsMark = std::numeric_limits<int64_t>::min();  // newest event of any device
+    int64_t EventsMark = std::numeric_limits<int64_t>::min();  // the device's newest event
     TReadingsMark ReadingsMark;
     int ReadingsAsked = -1; // the question whose readings the mark is of (-1: none yet)
     bool Following = false; // a follow question is out
@@ -49,6 +49,10 @@ class THistoryState : public QObject {
 };
 
 THistoryState* StateOf(const THistoryForm& form);
+// For a job of question `asked`: true once the window asked afresh.
+inline THistoryQueries::TStale AskedAfresh(const THistoryState& state, int asked) {
+    return [flag = state.Asked, asked] { return *flag != asked; };
+}
 
 // HistoryReport.cpp: the chosen unit's service report over the period, to a file the operator
 // names, with the remark typed.

@@ -98,12 +98,14 @@ void AskData(THistoryState& s) {
         return;
     }
     auto stored = std::make_shared<std::vector<TStoredRecord>>();
-    auto events = std::make_shared<std::vector<TStoredEvent>>();
+    auto events = std::make_shared<TDeviceEvents>();
     const TRecordFilter filter = RecordFilterOf(*address, s.Period, s.Kind);
     s.Waiting += 2;
     s.Queries.Ask(
-        [filter, stored, events](TRecordsStore* store, TStoreProblem& problem) {
-            if (store && store->Records(filter, *stored, problem)) store->Events(*events, problem);
+        [filter, stored, events, period = s.Period](TRecordsStore* store, TStoreProblem& problem,
+                                                    const THistoryQueries::TStale& stale) {
+            if (store && store->Records(filter, *stored, problem) && !stale())
+                DeviceEvents(*store, *filter.Address, period, *events, problem, stale);
         },
         &s,
         [&s, stored, events, asked](const TStoreProblem& problem) {
@@ -112,28 +114,27 @@ void AskData(THistoryState& s) {
                 s.Records = HistoryRecords(s.Stored);
                 s.Statistics = KindStatistics(s.Records);
                 s.Points = MapPoints(s.Records);
-                s.Events = EventsOf(*events, s.Device, s.Period);
+                s.Events = std::move(events->Shown);
                 MarkHeld(s);
-                s.EventsMark = events->empty() ? std::numeric_limits<int64_t>::min()
-                                               : events->back().Event.PcTime;
-                s.RateThreshold = RateThresholdOf(*events, s.Device);
+                s.EventsMark = events->Newest.value_or(std::numeric_limits<int64_t>::min());
+                s.RateThreshold = events->RateThreshold;
                 FillRecords(s);
                 FillEvents(s);
                 DrawRecordsChart(s);
                 DrawMap(s);
             }
             Answered(s, problem);
-        });
+        },
+        AskedAfresh(s, asked));
     auto series = std::make_shared<TDoseSeries>();
     auto mark = std::make_shared<TReadingsMark>();
     const auto span = ReadingSpan(s.Period, *device);
     s.Queries.Ask(
-        [series, mark, span, a = *address, flag = s.Asked, asked,
-         another = s.Queries.Another()](TRecordsStore* store, TStoreProblem& problem) {
+        [series, mark, span, a = *address, second = &s.Queries.Second()](
+            TRecordsStore* store, TStoreProblem& problem, const THistoryQueries::TStale& stale) {
             if (store)
-                LoadReadings(
-                    *store, a, span.first, span.second, *series, problem,
-                    [&] { return *flag != asked; }, another, mark.get());
+                LoadReadings(*store, a, span.first, span.second, *series, problem, stale, second,
+                             mark.get());
         },
         &s,
         [&s, series, mark, asked](const TStoreProblem& problem) {
@@ -144,7 +145,8 @@ void AskData(THistoryState& s) {
                 DrawReadingsChart(s, true);
             }
             Answered(s, problem);
-        });
+        },
+        AskedAfresh(s, asked));
     ShowStatus(s);
 }
 
@@ -153,7 +155,7 @@ void AskDevices(THistoryState& s) {
     auto devices = std::make_shared<std::vector<TStoredDevice>>();
     ++s.Waiting;
     s.Queries.Ask(
-        [devices](TRecordsStore* store, TStoreProblem& problem) {
+        [devices](TRecordsStore* store, TStoreProblem& problem, const THistoryQueries::TStale&) {
             if (store) store->Devices(*devices, problem);
         },
         &s,
@@ -224,7 +226,7 @@ void Relabel(THistoryState& s, int row, const QString& text) {
     if (!address) return;
     s.Devices[size_t(row)].Label = text.trimmed();
     ++s.Waiting;
-    s.Queries.Ask(
+    s.Queries.Write(
         [a = *address, label = text.trimmed()](TRecordsStore* store, TStoreProblem& problem) {
             if (store) store->SetLabel(a, label, problem);
         },

@@ -102,6 +102,13 @@ struct TRecordFilter {
     std::optional<int64_t> FirstReadFrom;
 };
 
+// Events of one device (of every device without one) with PC time in [From, To); an end without a
+// value is open.
+struct TEventFilter {
+    std::optional<uint32_t> Address;
+    std::optional<int64_t> From, To;
+};
+
 // The longest label a device is given, in characters.
 inline constexpr int LabelMaxLength = 200;
 
@@ -138,9 +145,9 @@ class TRecordsStore {
     // about half the time whole readings take.
     virtual bool DoseRates(uint32_t address, int64_t from, int64_t to, std::vector<TRatePoint>& out,
                            TStoreProblem& problem) = 0;
-    // Every device's events, oldest first; with `since`, those at or after that PC time only.
+    // The events the filter selects (every device's whole history without one), oldest first.
     virtual bool Events(std::vector<TStoredEvent>& out, TStoreProblem& problem,
-                        std::optional<int64_t> since = std::nullopt) = 0;
+                        const TEventFilter& filter = {}) = 0;
     // The device's archive reads in [from, to) of PC time, oldest first.
     virtual bool ArchiveReads(uint32_t address, int64_t from, int64_t to,
                               std::vector<TStoredRead>& out, TStoreProblem& problem) = 0;

@@ -217,14 +217,26 @@ bool TSqlStore::DoseRates(uint32_t address, int64_t from, int64_t to, std::vecto
 }
 
 bool TSqlStore::Events(std::vector<TStoredEvent>& out, TStoreProblem& problem,
-                       std::optional<int64_t> since) {
+                       const TEventFilter& filter) {
     out.clear();
+    QString sql = QStringLiteral("SELECT d.id, d.address, e.pc_time, e.pc_offset, e.kind, e.ok, "
+                                 "e.details FROM service_event e JOIN device d ON d.id = "
+                                 "e.device_id WHERE 1 = 1");
+    QVariantList values;
+    if (filter.Address) {
+        sql += QStringLiteral(" AND d.address = ?");
+        values << AddressHex(*filter.Address);
+    }
+    if (filter.From) {
+        sql += QStringLiteral(" AND e.pc_time >= ?");
+        values << QVariant::fromValue(*filter.From);
+    }
+    if (filter.To) {
+        sql += QStringLiteral(" AND e.pc_time < ?");
+        values << QVariant::fromValue(*filter.To);
+    }
     TSqlRun q(Db(), problem);
-    if (!q.Exec(QStringLiteral("SELECT d.id, d.address, e.pc_time, e.pc_offset, e.kind, e.ok, "
-                               "e.details FROM service_event e JOIN device d ON d.id = e.device_id "
-                               "WHERE e.pc_time >= ? ORDER BY e.pc_time, e.id"),
-                {QVariant::fromValue(since.value_or(std::numeric_limits<int64_t>::min()))}))
-        return false;
+    if (!q.Exec(sql + QStringLiteral(" ORDER BY e.pc_time, e.id"), values)) return false;
     while (q.Query.next()) {
         TStoredEvent e;
         e.Device = DeviceName(q.Query.value(1), q.Query.value(0).toLongLong());

@@ -81,7 +81,7 @@ class TSqlStore : public TRecordsStore {
     bool DoseRates(uint32_t address, int64_t from, int64_t to, std::vector<TRatePoint>& out,
                    TStoreProblem& problem) override;
     bool Events(std::vector<TStoredEvent>& out, TStoreProblem& problem,
-                std::optional<int64_t> since = std::nullopt) override;
+                const TEventFilter& filter = {}) override;
     bool ArchiveReads(uint32_t address, int64_t from, int64_t to, std::vector<TStoredRead>& out,
                       TStoreProblem& problem) override;
     bool LastBatteries(uint32_t address, int64_t before, std::vector<TBatteryRow>& out,

@@ -168,9 +168,9 @@ TEST_F(History, ReadingsLoadAcrossDaysWithTheLiveChartsGapRule) {
     EXPECT_EQ(series.Breaks(), std::vector<size_t>{200});
     // Read in two halves at once (the later from midnight, over a second connection), the same
     // points with no break at the seam; without a second connection the first reads it all.
-    const auto second = [this](TStoreProblem& p) { return OpenSqliteStore(Path(), p); };
-    const auto none = [](TStoreProblem&) { return std::unique_ptr<TRecordsStore>(); };
-    for (const TOpenStore& another : {TOpenStore(second), TOpenStore(none)}) {
+    TStoreThread second([this](TStoreProblem& p) { return OpenSqliteStore(Path(), p); }, "second");
+    TStoreThread none([](TStoreProblem&) { return std::unique_ptr<TRecordsStore>(); }, "none");
+    for (TStoreThread* another : {&second, &none}) {
         TDoseSeries halves;
         ASSERT_TRUE(LoadReadings(*store, A, midnight - 86400, midnight + 86400, halves, Problem,
                                  {}, another));
@@ -185,6 +185,39 @@ TEST_F(History, ReadingsLoadAcrossDaysWithTheLiveChartsGapRule) {
     ASSERT_TRUE(LoadReadings(*store, A, midnight - 86400, midnight + 86400, series, Problem,
                              [] { return true; }));
     EXPECT_TRUE(series.Empty());
+}
+
+// The window's events: the device's of the period, and the dose-rate threshold its events told
+// last, whenever that was (after the period's end too, before its start when none in it told).
+TEST_F(History, DeviceEventsOfThePeriodAndTheThresholdToldLast) {
+    const int64_t t14 = LocalTime(2026, 6, 14, 10, 0, 0), t15 = t14 + 86400, t16 = t15 + 86400;
+    const std::pair<uint32_t, TServiceEvent> stored[] = {
+        {A, {t14, "settings", true, R"({"after":{"dose_rate_threshold":"4,00E-01"}})"}},
+        {A, {t15, "clock", true, R"({"offset":3})"}},
+        {A, {t16, "alarm", true, R"({"alarm":"dose_rate","threshold":0.5})"}},
+        {0x111111, {t16 + 3600, "settings", true, R"({"after":{"dose_rate_threshold":"2"}})"}},
+    };
+    for (const auto& [address, event] : stored)
+        ASSERT_TRUE(store->StoreEvent(address, event, Problem));
+    const struct {
+        THistoryPeriod Period;
+        std::vector<int64_t> Shown;
+        std::optional<int64_t> Newest;
+    } cases[] = {
+        {{QDate(2026, 6, 15), QDate(2026, 6, 15)}, {t15}, t16},
+        {{QDate(2026, 6, 17), std::nullopt}, {}, std::nullopt},
+        {{}, {t14, t15, t16}, t16},
+    };
+    for (const auto& c : cases) {
+        TDeviceEvents events;
+        ASSERT_TRUE(DeviceEvents(*store, A, c.Period, events, Problem));
+        std::vector<int64_t> shown;
+        for (const TStoredEvent& e : events.Shown)
+            shown.push_back(e.Event.PcTime);
+        EXPECT_EQ(shown, c.Shown);
+        EXPECT_EQ(events.RateThreshold, 0.5);
+        EXPECT_EQ(events.Newest, c.Newest);
+    }
 }
 
 } // namespace

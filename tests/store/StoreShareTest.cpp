@@ -4,6 +4,7 @@
 #include "history/HistoryQueries.h"
 #include "store/StoreShare.h"
 #include "store/StoreSql.h"
+#include "tests/store/EventFilterCases.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/ChildProgram.h"
 #include "tests/support/Eventually.h"
@@ -108,6 +109,12 @@ TEST_F(SharedStore, PushingTwiceAddsNothingAndTheServerReadsBackTheSame) {
     EXPECT_EQ(ServerRows("service_event"), 1);
 }
 
+TEST_F(SharedStore, EventsAreSelectedByDeviceAndTimeOnTheServerToo) {
+    auto shared = OpenServerStore(Server.Url("dept"), Problem);
+    ASSERT_TRUE(shared) << Problem.English.toStdString();
+    ExpectEventsFilteredByDeviceAndTime(*shared);
+}
+
 TEST_F(SharedStore, TwoPcsWithOverlappingReadsLeaveOneCopyOfEachRecord) {
     const QString first = PcStore("a.sqlite", {{1, 2, 3, 3}});
     const QString second = PcStore("b.sqlite", {{2, 3, 3, 3, 4}, {2, 3, 3, 3, 4, 5}});
@@ -194,8 +201,9 @@ TEST_F(SharedStore, AServerKilledInTheMiddleOfAPushLosesAndDoublesNothing) {
     auto shared = OpenServerStore(url, Problem);
     ASSERT_TRUE(shared) << Problem.English.toStdString();
     TDoseSeries series;
-    ASSERT_TRUE(LoadReadings(*shared, A, 1750000000, 1750000000 + Count, series, Problem, {},
-                             [&url](TStoreProblem& p) { return OpenServerStore(url, p); }))
+    TStoreThread second([&url](TStoreProblem& p) { return OpenServerStore(url, p); }, "second");
+    ASSERT_TRUE(
+        LoadReadings(*shared, A, 1750000000, 1750000000 + Count, series, Problem, {}, &second))
         << Problem.English.toStdString();
     EXPECT_EQ(series.Size(), size_t(Count));
     EXPECT_TRUE(series.Breaks().empty());

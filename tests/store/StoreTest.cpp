@@ -2,6 +2,7 @@
 // identity across an address change, and files the store must not use or must not change.
 #include "store/StoreRun.h"
 #include "store/StoreSql.h"
+#include "tests/store/EventFilterCases.h"
 #include "tests/store/StoreFixture.h"
 
 #include <QCryptographicHash>
@@ -253,6 +254,12 @@ TEST_F(StoreFiles, ReadingsAndEventsComeBackByDeviceAndTime) {
     std::vector<std::pair<QString, int64_t>> counts;
     ASSERT_TRUE(store->Check(damage, counts, Problem));
     EXPECT_TRUE(damage.isEmpty());
+}
+
+TEST_F(StoreFiles, EventsAreSelectedByDeviceAndTime) {
+    auto store = Open(Path());
+    ASSERT_TRUE(store);
+    ExpectEventsFilteredByDeviceAndTime(*store);
 }
 
 namespace {
