@@ -13,7 +13,7 @@
 #include "bench/BenchTime.h"
 #include "archive/N42Document.h"
 #include "documents/ServiceReport.h"
-#include "history/HistoryModel.h"
+#include "records/HistoryModel.h"
 #include "tests/store/StoreFixture.h"
 
 namespace {
@@ -22,7 +22,7 @@ constexpr uint32_t Address = 0x03C8FD;
 constexpr int64_t Start = 1781500000;
 
 void Fill(const QString& path, int64_t rows) {
-    TStoreProblem problem;
+    TProblem problem;
     auto store = OpenSqliteStore(path, problem);
     std::vector<TReadingRow> batch;
     std::vector<TBatteryRow> batteries;
@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     const QString path = dir.filePath(QStringLiteral("records.sqlite"));
     std::printf("filling %lld readings and 30 reads ...\n", static_cast<long long>(rows));
     Fill(path, rows);
-    TStoreProblem problem;
+    TProblem problem;
     auto store = OpenSqliteStore(path, problem);
 
     TRuns gather, pictures, pdf, html, whole;

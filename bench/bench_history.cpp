@@ -43,7 +43,7 @@ int64_t Now() {
 }
 
 void Fill(const QString& path, int64_t rows) {
-    TStoreProblem problem;
+    TProblem problem;
     auto store = OpenSqliteStore(path, problem);
     std::vector<TReadingRow> batch;
     for (int64_t i = 0; i < rows; ++i) {
@@ -65,7 +65,7 @@ void Fill(const QString& path, int64_t rows) {
 }
 
 void Queries(const QString& path, int64_t rows) {
-    TStoreProblem problem;
+    TProblem problem;
     auto store = OpenSqliteStore(path, problem);
     std::vector<double> rowsOnly, ratesOnly, readings, halves, cpu, records;
     std::vector<TRatePoint> rates;
@@ -74,7 +74,7 @@ void Queries(const QString& path, int64_t rows) {
     std::vector<TReadingRow> day;
     TRecordFilter all;
     all.Address = Address;
-    TStoreThread second([&path](TStoreProblem& p) { return OpenSqliteStore(path, p); }, "second");
+    TStoreThread second([&path](TProblem& p) { return OpenSqliteStore(path, p); }, "second");
     for (int i = 0; i < 3; ++i) {
         auto t0 = Clock::now();
         for (int64_t from = Start; from < Start + rows; from += 86400)
@@ -161,7 +161,7 @@ void Window(const QString& path) {
     THistoryState& state = *StateOf(*window);
     const size_t readingsBefore = state.Readings->Size(), recordsBefore = state.Records.size();
     std::thread writer([&path] {
-        TStoreProblem p;
+        TProblem p;
         auto other = OpenSqliteStore(path, p);
         int64_t t = End;
         for (int step = 0; step < 12; ++step) {

@@ -73,7 +73,7 @@ void ArchiveBench(const TMqttBroker& broker, const QString& dir) {
         read.Records.push_back({slot, 1, RecordNumber(slot)});
     SealRead(read);
     TArchiveReadStored stored;
-    TStoreProblem problem;
+    TProblem problem;
     RecordsStore->StoreArchiveRead(read, stored, problem);
     TMqttSubscriber subscriber(broker.Port);
     Eventually([&] { return subscriber.Subscribed() >= 1; });

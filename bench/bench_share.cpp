@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir dir;
     const QString pc = dir.filePath("pc.sqlite"), month = dir.filePath("month.sqlite");
-    TStoreProblem problem;
+    TProblem problem;
     TPushCounts counts;
     std::vector<double> times;
     for (int i = 0; i < 11; ++i) {
@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
             store->StoreArchiveRead(read, stored, problem);
         }
         const auto t0 = Clock::now();
-        if (!PushToServer(pc, server.Url("bench"), counts, problem)) {
+        if (!PushToShare(pc, server.Url("bench"), counts, problem)) {
             std::fprintf(stderr, "bench_share: %s\n", problem.English.toLocal8Bit().constData());
             return 1;
         }
@@ -81,7 +81,7 @@ int main(int argc, char** argv) {
     const long before = Memory("VmRSS:");
     ResetPeak();
     const auto t0 = Clock::now();
-    if (!PushToServer(month, server.Url("bench"), counts, problem)) {
+    if (!PushToShare(month, server.Url("bench"), counts, problem)) {
         std::fprintf(stderr, "bench_share: %s\n", problem.English.toLocal8Bit().constData());
         return 1;
     }

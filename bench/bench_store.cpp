@@ -57,7 +57,7 @@ void Report(const std::vector<std::pair<const char*, const TRuns*>>& all) {
 }
 
 void ReadBench(const QString& dir) {
-    TStoreProblem problem;
+    TProblem problem;
     auto store = OpenSqliteStore(dir + "/reads.sqlite", problem);
     TRuns fresh, held;
     for (int i = 0; i < 21; ++i) {
@@ -70,7 +70,7 @@ void ReadBench(const QString& dir) {
 }
 
 void HistoryReadBench(const QString& dir) {
-    TStoreProblem problem;
+    TProblem problem;
     auto store = OpenSqliteStore(dir + "/history.sqlite", problem);
     TRuns fresh, held;
     for (int i = 0; i < 61; ++i) {
@@ -122,7 +122,7 @@ void TickBench(const QString& dir) {
 
 void MonthBench(const QString& dir, int64_t rows) {
     const QString path = dir + "/month.sqlite";
-    TStoreProblem problem;
+    TProblem problem;
     auto store = OpenSqliteStore(path, problem);
     const int64_t start = 1781500000;
     auto t0 = Clock::now();
@@ -160,7 +160,7 @@ void UpgradeBench(const QString& dir, int64_t rows) {
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), "schema1");
         db.setDatabaseName(path);
-        TStoreProblem problem;
+        TProblem problem;
         int version = 0;
         if (!db.open() || !PrepareSchema(db, true, version, problem, 1)) return;
         QSqlQuery q(db);
@@ -176,7 +176,7 @@ void UpgradeBench(const QString& dir, int64_t rows) {
         db.close();
     }
     QSqlDatabase::removeDatabase("schema1");
-    TStoreProblem problem;
+    TProblem problem;
     const auto t0 = Clock::now();
     auto store = OpenSqliteStore(path, problem);
     std::printf("a file of schema 1 with %lld readings upgraded at open in %.1f s%s\n",

@@ -136,7 +136,7 @@ bool ParseProgramOptions(const QStringList& arguments, TProgramOptions& options,
     }
     if (parser.isSet(QStringLiteral("share"))) {
         o.Store.Share = parser.values(QStringLiteral("share")).last();
-        if (o.Store.Off || !IsServerAddress(o.Store.Share)) {
+        if (o.Store.Off || !IsPostgresAddress(o.Store.Share)) {
             error = o.Store.Off ? QStringLiteral("--share and --no-store exclude each other.")
                                 : QStringLiteral("--share takes a postgresql:// address, not "
                                                  "'%1'.")

@@ -59,7 +59,7 @@ bool Settle(const THistoryForm& window) {
 // pictures of two machines compare.
 bool SaveReport(const QString& dir, const QString& code) {
     TReportData data;
-    TStoreProblem problem;
+    TProblem problem;
     if (!RecordsStore || !GatherReport(*RecordsStore, LinkAddress(), {}, {}, data, problem)) {
         std::printf("report: %s\n", problem.English.toUtf8().constData());
         return false;
@@ -132,7 +132,7 @@ bool SaveHistory(const QString& dir, TSavePicture save, int64_t& clock) {
     Form1->PageControl1->setCurrentWidget(Form1->TabSheet3);
     for (int read = 0; read < 3; ++read)
         Button4Click(*Form1);
-    TStoreProblem problem;
+    TProblem problem;
     ok &=
         RecordsStore && RecordsStore->SetLabel(LinkAddress(), QStringLiteral("Участок 3"), problem);
 

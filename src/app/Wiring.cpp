@@ -57,7 +57,7 @@ void WireMainWindow(TForm1& form) {
 
     // Told on the pushing thread, shown on the window's, once per outage: never a message box,
     // the operator is not interrupted for the server.
-    SetShareSink([form = QPointer<TForm1>(&form)](const TStoreProblem& problem) {
+    SetShareSink([form = QPointer<TForm1>(&form)](const TProblem& problem) {
         QMetaObject::invokeMethod(qApp, [form, problem] {
             if (ShareNote)
                 ShareNote(problem.Empty()
@@ -67,7 +67,7 @@ void WireMainWindow(TForm1& form) {
         });
     });
 
-    SetPublishSink([form = QPointer<TForm1>(&form)](const TStoreProblem& problem) {
+    SetPublishSink([form = QPointer<TForm1>(&form)](const TProblem& problem) {
         QMetaObject::invokeMethod(qApp, [form, problem] {
             if (ShareNote)
                 ShareNote(problem.Empty() ? QStringLiteral("publishing to MQTT works again")

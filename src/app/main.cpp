@@ -63,7 +63,7 @@ bool HasDisplay(const QStringList& arguments) {
 
 // A store problem shows in the status bar; the first one also in a message box.
 void OpenWindowStore(const TStoreChoice& choice) {
-    SetStoreProblemSink([](const TStoreProblem& problem) {
+    SetStoreProblemSink([](const TProblem& problem) {
         static bool told = false;
         const QString& text = problem.Text(LanguageIndex == 1);
         Note(problem.English);

@@ -331,15 +331,15 @@ void TCtl::OpenStore() {
         opens = opens || c == QLatin1String(name);
     if (!opens || StoreOpened) return;
     StoreOpened = true;
-    SetStoreProblemSink([](const TStoreProblem& p) { PrintError(p.English); });
+    SetStoreProblemSink([](const TProblem& p) { PrintError(p.English); });
     // Pushing runs on its own thread; the tool tells when it fails and when it works again.
-    SetShareSink([](const TStoreProblem& p) {
+    SetShareSink([](const TProblem& p) {
         PrintError(p.Empty() ? QStringLiteral("pushing to the shared server works again")
                              : p.English);
     });
     OpenRunStore({Options.NoStore, Options.StoreFile, Options.ShareUrl});
     if (c == QLatin1String("watch") || c == QLatin1String("archive read")) {
-        SetPublishSink([](const TStoreProblem& p) {
+        SetPublishSink([](const TProblem& p) {
             PrintError(p.Empty() ? QStringLiteral("publishing to MQTT works again") : p.English);
         });
         QString error;

@@ -15,8 +15,8 @@
 #include "documents/RecordsFingerprint.h"
 #include "documents/ServiceReport.h"
 #include "format/Numbers.h"
-#include "history/EventText.h"
-#include "history/HistoryModel.h"
+#include "records/EventText.h"
+#include "records/HistoryModel.h"
 #include "store/StoreRun.h"
 
 namespace {
@@ -31,7 +31,7 @@ QString OptionalTime(const std::optional<int64_t>& t) {
     return t ? TimeText(*t) : QString();
 }
 
-int StoreFailed(const TStoreProblem& problem) {
+int StoreFailed(const TProblem& problem) {
     PrintError(problem.English);
     return ExitDeviceFailed;
 }
@@ -51,7 +51,7 @@ bool HaveStore(const TCtlOptions& options) {
 // there is said and left unmade, rather than made empty.
 bool StoreThere(const TCtlOptions& options) {
     const QString path = ChosenStorePath({options.NoStore, options.StoreFile, {}});
-    if (path.isEmpty() || !StoreBuilt() || IsServerAddress(path) || AddressHasPassword(path) ||
+    if (path.isEmpty() || !StoreBuilt() || IsPostgresAddress(path) || AddressHasPassword(path) ||
         QFileInfo(path).isFile())
         return true; // opening says what is wrong with these
     PrintError(QStringLiteral("no store at %1").arg(path));
@@ -124,7 +124,7 @@ QJsonObject EventJson(const TStoredEvent& e, const QString& time) {
 bool TCtl::KnownDevice() {
     if (!Options.Device) return true;
     std::vector<TStoredDevice> devices;
-    TStoreProblem problem;
+    TProblem problem;
     if (!RecordsStore->Devices(devices, problem)) return StoreFailed(problem), false;
     const QString hex = AddressHex(*Options.Device);
     QString movedTo;
@@ -144,7 +144,7 @@ int TCtl::HistoryDevices() {
     OpenStore();
     if (!HaveStore(Options)) return ExitDeviceFailed;
     std::vector<TStoredDevice> devices;
-    TStoreProblem problem;
+    TProblem problem;
     if (!RecordsStore->Devices(devices, problem)) return StoreFailed(problem);
     if (Options.Json) {
         QJsonArray list;
@@ -187,7 +187,7 @@ int TCtl::HistoryRecords() {
     filter.To = Options.To;
     filter.Kind = Options.Kind;
     std::vector<TStoredRecord> stored;
-    TStoreProblem problem;
+    TProblem problem;
     if (!RecordsStore->Records(filter, stored, problem)) return StoreFailed(problem);
     int status = ExitOk;
     const std::pair<const QString*, TExportFormat> outputs[] = {
@@ -239,7 +239,7 @@ int TCtl::HistoryReadings() {
     if (!HaveStore(Options)) return ExitDeviceFailed;
     if (!KnownDevice()) return ExitDeviceFailed;
     std::vector<TReadingRow> rows;
-    TStoreProblem problem;
+    TProblem problem;
     if (!RecordsStore->Readings(*Options.Device, *Options.From, *Options.To, rows, problem))
         return StoreFailed(problem);
     std::string csv = "pc_time,device_time,dose_rate_uSv_h,dose_uSv,uncertainty_percent,status,"
@@ -261,7 +261,7 @@ int TCtl::HistoryEvents() {
     if (!HaveStore(Options)) return ExitDeviceFailed;
     if (!KnownDevice()) return ExitDeviceFailed;
     std::vector<TStoredEvent> events;
-    TStoreProblem problem;
+    TProblem problem;
     if (!RecordsStore->Events(events, problem, {Options.Device, Options.From, Options.To}))
         return StoreFailed(problem);
     QJsonArray list;
@@ -287,7 +287,7 @@ int TCtl::DeviceLabel() {
     if (!StoreThere(Options)) return ExitDeviceFailed;
     OpenStore();
     if (!HaveStore(Options)) return ExitDeviceFailed;
-    TStoreProblem problem;
+    TProblem problem;
     return RecordsStore->SetLabel(*Options.Device, Options.Operands[1], problem)
                ? ExitOk
                : StoreFailed(problem);
@@ -298,7 +298,7 @@ int TCtl::StoreCheck() {
     OpenStore();
     const QString path = ChosenStorePath({Options.NoStore, Options.StoreFile, {}});
     // A file the store could not open: what SQLite's own check finds in it.
-    if (!RecordsStore && StoreBuilt() && !path.isEmpty() && !IsServerAddress(path) &&
+    if (!RecordsStore && StoreBuilt() && !path.isEmpty() && !IsPostgresAddress(path) &&
         QFileInfo(path).isFile()) {
         QStringList damage;
         SqliteIntegrity(path, damage);
@@ -310,7 +310,7 @@ int TCtl::StoreCheck() {
     if (!HaveStore(Options)) return ExitDeviceFailed;
     QStringList damage;
     std::vector<std::pair<QString, int64_t>> counts;
-    TStoreProblem problem;
+    TProblem problem;
     if (!RecordsStore->Check(damage, counts, problem)) return StoreFailed(problem);
     Print(damage.isEmpty()
               ? QStringLiteral("integrity ok\n")
@@ -329,8 +329,8 @@ int TCtl::StorePush() {
         return ExitDeviceFailed;
     }
     TPushCounts counts;
-    TStoreProblem problem;
-    const bool ok = PushToServer(local, server, counts, problem);
+    TProblem problem;
+    const bool ok = PushToShare(local, server, counts, problem);
     Print(QStringLiteral("%1 rows sent, %2 already there\n").arg(counts.Sent).arg(counts.Already));
     return ok ? ExitOk : StoreFailed(problem);
 }
@@ -340,7 +340,7 @@ int TCtl::StoreStatus() {
     OpenStore();
     if (!HaveStore(Options)) return ExitDeviceFailed;
     std::vector<std::pair<QString, int64_t>> rows;
-    TStoreProblem problem;
+    TProblem problem;
     if (!RecordsStore->Unpushed(rows, problem)) return StoreFailed(problem);
     const QString server = ChosenShare({Options.NoStore, Options.StoreFile, Options.ShareUrl});
     Print(QStringLiteral("not yet pushed%1:\n")
@@ -368,7 +368,7 @@ int TCtl::Report() {
     OpenStore();
     if (!HaveStore(Options)) return ExitDeviceFailed;
     TReportData data;
-    TStoreProblem problem;
+    TProblem problem;
     if (!GatherReport(*RecordsStore, *Options.Device, Options.From, Options.To, data, problem))
         return StoreFailed(problem);
     data.Remark = Options.Remark;

@@ -6,7 +6,7 @@
 
 #include "app/ProgramOptions.h"
 #include "ctl/CtlHistoryOptions.h"
-#include "history/EventText.h"
+#include "records/EventText.h"
 #include "link/Address.h"
 #include "publish/MqttAddress.h"
 #include "publish/PublishSession.h"
@@ -264,7 +264,7 @@ bool ParseCtlOptions(const QStringList& arguments, TCtlOptions& options, QString
         error = QStringLiteral("--store and --share exclude --no-store.");
         return false;
     }
-    if (!o.ShareUrl.isEmpty() && !IsServerAddress(o.ShareUrl)) {
+    if (!o.ShareUrl.isEmpty() && !IsPostgresAddress(o.ShareUrl)) {
         error = QStringLiteral("--share takes a postgresql:// address, not '%1'.")
                     .arg(MaskedAddress(o.ShareUrl));
         return false;

@@ -6,7 +6,7 @@
 #include <QJsonObject>
 
 #include "archive/ArchiveText.h"
-#include "history/EventText.h"
+#include "records/EventText.h"
 
 namespace {
 

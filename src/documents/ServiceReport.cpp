@@ -55,7 +55,7 @@ std::vector<TReportAlarm> ReportAlarms(const std::vector<TStoredEvent>& events) 
 }
 
 bool GatherReport(TRecordsStore& store, uint32_t address, std::optional<int64_t> from,
-                  std::optional<int64_t> to, TReportData& out, TStoreProblem& problem) {
+                  std::optional<int64_t> to, TReportData& out, TProblem& problem) {
     TReportData d;
     d.Address = address;
     d.From = from;

@@ -2,7 +2,7 @@
 // The service report of one unit over a period: what the records store knows of it, gathered
 // once, and written as HTML or as an A4 PDF (fonts embedded, pages numbered) in the operator's
 // language. No widgets: the history window and halvexctl share it.
-#include "history/HistoryModel.h"
+#include "records/HistoryModel.h"
 #include "store/Store.h"
 
 #include <QImage>
@@ -42,7 +42,7 @@ struct TReportData {
 // Everything the store holds of the unit at `address` for the period. False with the problem
 // when the store failed or knows no unit at that address.
 bool GatherReport(TRecordsStore& store, uint32_t address, std::optional<int64_t> from,
-                  std::optional<int64_t> to, TReportData& out, TStoreProblem& problem);
+                  std::optional<int64_t> to, TReportData& out, TProblem& problem);
 // The operator: [Halvex] Operator= in prog.ini (the current folder's), else the system user.
 QString ReportOperator();
 

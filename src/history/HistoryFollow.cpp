@@ -109,7 +109,7 @@ void Follow(THistoryState& s, const std::function<void()>& refresh) {
         [news, address, filter, held = s.Stored, mark = s.RecordsMark, eventsFilter,
          heldEvents = std::move(heldEvents), readings,
          to = PeriodEnd(s.Period).value_or(std::numeric_limits<int64_t>::max())](
-            TRecordsStore* store, TStoreProblem& problem,
+            TRecordsStore* store, TProblem& problem,
             const THistoryQueries::TStale& stale) mutable {
             if (!store || !store->Devices(news->Devices, problem) || !address || stale()) return;
             std::vector<TStoredRecord> fresh;
@@ -130,7 +130,7 @@ void Follow(THistoryState& s, const std::function<void()>& refresh) {
                 NewerRates(*store, *address, news->Mark, to, news->Rates, problem);
         },
         &s,
-        [&s, news, asked, eventsSince, refresh](const TStoreProblem& problem) {
+        [&s, news, asked, eventsSince, refresh](const TProblem& problem) {
             s.Following = false;
             if (asked != *s.Asked || s.Waiting > 0) return; // the window asked afresh meanwhile
             if (!problem.Empty()) {

@@ -1,7 +1,7 @@
 #pragma once
 // The map's rules: dose-rate colours on a fixed scale of the device's dose-rate threshold, the
 // sessions its points came from, the records that have no place, and the distance scale bar.
-#include "history/HistoryModel.h"
+#include "records/HistoryModel.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 
 #include "format/LiveFormat.h"
 #include "history/HistoryMap.h"
-#include "history/HistoryModel.h"
+#include "records/HistoryModel.h"
 #include "views/DoseSeries.h"
 
 #include <QCoreApplication>
@@ -36,7 +36,7 @@ void TStoreThread::Post(std::function<void()> work) {
     wake_.notify_one();
 }
 
-TRecordsStore* TStoreThread::Connection(TStoreProblem& problem) {
+TRecordsStore* TStoreThread::Connection(TProblem& problem) {
     if (!store_) store_ = open_(problem);
     return store_.get();
 }
@@ -57,7 +57,7 @@ void TStoreThread::Run() {
 }
 
 static TOpenStore OpenerOf(const QString& path) {
-    return [path](TStoreProblem& problem) { return OpenStoreAt(path, problem); };
+    return [path](TProblem& problem) { return OpenStoreAt(path, problem); };
 }
 
 THistoryQueries::THistoryQueries(const QString& storePath)
@@ -74,7 +74,7 @@ void THistoryQueries::Ask(TJob job, QObject* receiver, TDone done, TStale replac
 }
 
 void THistoryQueries::Write(TWrite job, QObject* receiver, TDone done) {
-    Post([job = std::move(job)](TRecordsStore* store, TStoreProblem& problem,
+    Post([job = std::move(job)](TRecordsStore* store, TProblem& problem,
                                 const TStale&) { job(store, problem); },
          receiver, std::move(done), [] { return false; });
 }
@@ -82,7 +82,7 @@ void THistoryQueries::Write(TWrite job, QObject* receiver, TDone done) {
 void THistoryQueries::Post(TJob job, QObject* receiver, TDone done, TStale stale) {
     QPointer<QObject> to(receiver);
     first_.Post([this, job = std::move(job), to, done = std::move(done), stale = std::move(stale)] {
-        TStoreProblem problem;
+        TProblem problem;
         if (!stale()) {
             if (TRecordsStore* store = first_.Connection(problem)) {
                 problem = {}; // a store opened read-only answers all the same
@@ -116,7 +116,7 @@ void TReadingsMark::Advance(const std::vector<TRatePoint>& rows) {
 }
 
 bool NewerRates(TRecordsStore& store, uint32_t address, TReadingsMark& mark, int64_t to,
-                std::vector<TRatePoint>& out, TStoreProblem& problem) {
+                std::vector<TRatePoint>& out, TProblem& problem) {
     if (to <= mark.PcTime) {
         out.clear();
         return true;
@@ -138,7 +138,7 @@ void AppendRates(const std::vector<TRatePoint>& rows, TDoseSeries& series) {
 }
 
 static bool LoadSpan(TRecordsStore& store, uint32_t address, int64_t from, int64_t to,
-                     TDoseSeries& series, TStoreProblem& problem, const std::function<bool()>& stop,
+                     TDoseSeries& series, TProblem& problem, const std::function<bool()>& stop,
                      TReadingsMark* mark) {
     std::vector<TRatePoint> rows;
     for (int64_t start = from; start < to; start += Day) {
@@ -162,7 +162,7 @@ static bool LoadSpan(TRecordsStore& store, uint32_t address, int64_t from, int64
 }
 
 bool LoadReadings(TRecordsStore& store, uint32_t address, int64_t from, int64_t to,
-                  TDoseSeries& series, TStoreProblem& problem, const std::function<bool()>& stop,
+                  TDoseSeries& series, TProblem& problem, const std::function<bool()>& stop,
                   TStoreThread* another, TReadingsMark* mark) {
     series.Clear();
     if (mark) *mark = {from, 0};
@@ -174,11 +174,11 @@ bool LoadReadings(TRecordsStore& store, uint32_t address, int64_t from, int64_t 
     const int64_t middle = from + days / 2 * Day;
     TDoseSeries later;
     TReadingsMark laterMark{middle, 0};
-    TStoreProblem laterProblem;
+    TProblem laterProblem;
     bool opened = false, laterOk = false;
     std::promise<void> laterDone;
     another->Post([&] {
-        TStoreProblem ignored; // without a second connection the first reads it all
+        TProblem ignored; // without a second connection the first reads it all
         if (TRecordsStore* second = another->Connection(ignored)) {
             opened = true;
             laterOk = LoadSpan(*second, address, middle, to, later, laterProblem, stop, &laterMark);
@@ -201,7 +201,7 @@ bool LoadReadings(TRecordsStore& store, uint32_t address, int64_t from, int64_t 
 }
 
 bool DeviceEvents(TRecordsStore& store, uint32_t address, const THistoryPeriod& period,
-                  TDeviceEvents& out, TStoreProblem& problem, const std::function<bool()>& stop) {
+                  TDeviceEvents& out, TProblem& problem, const std::function<bool()>& stop) {
     out = {};
     // Those from the period's start on: the table's, and the threshold's unless none of them
     // tells it; then it is the last told before.

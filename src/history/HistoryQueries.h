@@ -17,7 +17,7 @@
 class TDoseSeries;
 struct THistoryPeriod;
 
-using TOpenStore = std::function<std::unique_ptr<TRecordsStore>(TStoreProblem& problem)>;
+using TOpenStore = std::function<std::unique_ptr<TRecordsStore>(TProblem& problem)>;
 
 // A connection to the store on a thread of its own, opened at its first use and closed on the
 // same thread when the object goes (a Qt SQL connection serves only the thread that opened it).
@@ -33,7 +33,7 @@ class TStoreThread {
     void Post(std::function<void()> work);
     // The connection, opened now when it is not yet (null, with the problem, when it cannot
     // be); on the thread only.
-    TRecordsStore* Connection(TStoreProblem& problem);
+    TRecordsStore* Connection(TProblem& problem);
 
   private:
     void Run();
@@ -58,8 +58,8 @@ class THistoryQueries {
     // True once the job's answer is wanted no more.
     using TStale = std::function<bool()>;
     using TJob =
-        std::function<void(TRecordsStore* store, TStoreProblem& problem, const TStale& stale)>;
-    using TDone = std::function<void(const TStoreProblem&)>;
+        std::function<void(TRecordsStore* store, TProblem& problem, const TStale& stale)>;
+    using TDone = std::function<void(const TProblem&)>;
     // Runs `job` on the store's thread (the store is null, with the problem, when the file could
     // not be opened), then `done` on the application's thread, unless `receiver` (an object of
     // that thread) is gone by then. The job is stale once `replaced` says a newer question took
@@ -67,7 +67,7 @@ class THistoryQueries {
     // problem), and one under way asks `stale` between its row batches.
     void Ask(TJob job, QObject* receiver, TDone done, TStale replaced = {});
     // A change the operator made: never stale, so that a closing window still stores it.
-    using TWrite = std::function<void(TRecordsStore* store, TStoreProblem& problem)>;
+    using TWrite = std::function<void(TRecordsStore* store, TProblem& problem)>;
     void Write(TWrite job, QObject* receiver, TDone done);
     // The second connection, kept for the window's life, for a job that reads on two threads.
     TStoreThread& Second() { return second_; }
@@ -92,12 +92,12 @@ struct TReadingsMark {
 // when `stop` says so. With `another` (a thread other than the caller's), a span of two days or
 // more is read in two halves at once, the later over its connection (it calls `stop` too).
 bool LoadReadings(TRecordsStore& store, uint32_t address, int64_t from, int64_t to,
-                  TDoseSeries& series, TStoreProblem& problem,
+                  TDoseSeries& series, TProblem& problem,
                   const std::function<bool()>& stop = {}, TStoreThread* another = nullptr,
                   TReadingsMark* mark = nullptr);
 // The readings after `mark` and before `to`, as the store gives them; `mark` moves past them.
 bool NewerRates(TRecordsStore& store, uint32_t address, TReadingsMark& mark, int64_t to,
-                std::vector<TRatePoint>& out, TStoreProblem& problem);
+                std::vector<TRatePoint>& out, TProblem& problem);
 // Appends rows to `series` at their chart times.
 void AppendRates(const std::vector<TRatePoint>& rows, TDoseSeries& series);
 
@@ -110,5 +110,5 @@ struct TDeviceEvents {
     std::optional<int64_t> Newest;
 };
 bool DeviceEvents(TRecordsStore& store, uint32_t address, const THistoryPeriod& period,
-                  TDeviceEvents& out, TStoreProblem& problem,
+                  TDeviceEvents& out, TProblem& problem,
                   const std::function<bool()>& stop = {});

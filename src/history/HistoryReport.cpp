@@ -34,7 +34,7 @@ void MakeReport(THistoryState& s) {
     ++s.Waiting;
     s.Form.StatusLabel->setText(MenuText("Составление отчёта…", "Making the report…"));
     s.Queries.Ask(
-        [data, a = *address, period](TRecordsStore* store, TStoreProblem& problem,
+        [data, a = *address, period](TRecordsStore* store, TProblem& problem,
                                      const THistoryQueries::TStale&) {
             if (store)
                 GatherReport(*store, a, PeriodStart(period), PeriodEnd(period), *data, problem);
@@ -43,7 +43,7 @@ void MakeReport(THistoryState& s) {
                            QStringLiteral("The records store is not open")};
         },
         &s,
-        [&s, data, remark, path](const TStoreProblem& problem) {
+        [&s, data, remark, path](const TProblem& problem) {
             --s.Waiting;
             s.Form.StatusLabel->clear();
             if (!problem.Empty()) {

@@ -1,7 +1,7 @@
 #pragma once
 // What the history window holds between the store's answers; shared by its handler files.
 #include "history/HistoryMap.h"
-#include "history/HistoryModel.h"
+#include "records/HistoryModel.h"
 #include "history/HistoryQueries.h"
 #include "views/DoseSeries.h"
 
@@ -45,7 +45,7 @@ class THistoryState : public QObject {
     bool Following = false; // a follow question is out
     int Waiting = 0;       // questions not yet answered
     QString ExportNote;    // after an export that left records out
-    TStoreProblem Problem; // the last answer's, shown in the status line
+    TProblem Problem; // the last answer's, shown in the status line
 };
 
 THistoryState* StateOf(const THistoryForm& form);

@@ -7,7 +7,7 @@
 #include "archive/ArchiveText.h"
 #include "base/Language.h"
 #include "format/Numbers.h"
-#include "history/EventText.h"
+#include "records/EventText.h"
 #include "ui/ContextMenu.h"
 #include "ui/HistoryForm.h"
 #include "ui/TextTable.h"

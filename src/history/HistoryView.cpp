@@ -67,7 +67,7 @@ void ShowStatus(THistoryState& s) {
 
 namespace {
 
-void Answered(THistoryState& s, const TStoreProblem& problem) {
+void Answered(THistoryState& s, const TProblem& problem) {
     --s.Waiting;
     if (!problem.Empty()) s.Problem = problem;
     ShowStatus(s);
@@ -102,13 +102,13 @@ void AskData(THistoryState& s) {
     const TRecordFilter filter = RecordFilterOf(*address, s.Period, s.Kind);
     s.Waiting += 2;
     s.Queries.Ask(
-        [filter, stored, events, period = s.Period](TRecordsStore* store, TStoreProblem& problem,
+        [filter, stored, events, period = s.Period](TRecordsStore* store, TProblem& problem,
                                                     const THistoryQueries::TStale& stale) {
             if (store && store->Records(filter, *stored, problem) && !stale())
                 DeviceEvents(*store, *filter.Address, period, *events, problem, stale);
         },
         &s,
-        [&s, stored, events, asked](const TStoreProblem& problem) {
+        [&s, stored, events, asked](const TProblem& problem) {
             if (asked == *s.Asked) {
                 s.Stored = std::move(*stored);
                 s.Records = HistoryRecords(s.Stored);
@@ -131,13 +131,13 @@ void AskData(THistoryState& s) {
     const auto span = ReadingSpan(s.Period, *device);
     s.Queries.Ask(
         [series, mark, span, a = *address, second = &s.Queries.Second()](
-            TRecordsStore* store, TStoreProblem& problem, const THistoryQueries::TStale& stale) {
+            TRecordsStore* store, TProblem& problem, const THistoryQueries::TStale& stale) {
             if (store)
                 LoadReadings(*store, a, span.first, span.second, *series, problem, stale, second,
                              mark.get());
         },
         &s,
-        [&s, series, mark, asked](const TStoreProblem& problem) {
+        [&s, series, mark, asked](const TProblem& problem) {
             if (asked == *s.Asked) {
                 s.Readings = series;
                 s.ReadingsMark = *mark;
@@ -155,11 +155,11 @@ void AskDevices(THistoryState& s) {
     auto devices = std::make_shared<std::vector<TStoredDevice>>();
     ++s.Waiting;
     s.Queries.Ask(
-        [devices](TRecordsStore* store, TStoreProblem& problem, const THistoryQueries::TStale&) {
+        [devices](TRecordsStore* store, TProblem& problem, const THistoryQueries::TStale&) {
             if (store) store->Devices(*devices, problem);
         },
         &s,
-        [&s, devices](const TStoreProblem& problem) {
+        [&s, devices](const TProblem& problem) {
             s.Devices = std::move(*devices);
             // The device chosen before, else the one seen last.
             if (std::none_of(s.Devices.begin(), s.Devices.end(),
@@ -227,11 +227,11 @@ void Relabel(THistoryState& s, int row, const QString& text) {
     s.Devices[size_t(row)].Label = text.trimmed();
     ++s.Waiting;
     s.Queries.Write(
-        [a = *address, label = text.trimmed()](TRecordsStore* store, TStoreProblem& problem) {
+        [a = *address, label = text.trimmed()](TRecordsStore* store, TProblem& problem) {
             if (store) store->SetLabel(a, label, problem);
         },
         &s,
-        [&s](const TStoreProblem& problem) {
+        [&s](const TProblem& problem) {
             Answered(s, problem);
             if (!problem.Empty()) ShowMessage(problem.Text(LanguageIndex == 1));
             AskDevices(s);

@@ -31,7 +31,7 @@ struct TDevice {
 };
 
 // `later`: the publisher tries again by itself.
-TStoreProblem BrokerProblem(const TMqttTarget& t, const std::string& reason, bool later = true) {
+TProblem BrokerProblem(const TMqttTarget& t, const std::string& reason, bool later = true) {
     const QString broker = QStringLiteral("%1:%2").arg(t.Host).arg(t.Port);
     const QString why = QString::fromStdString(reason);
     return {QStringLiteral("Брокер MQTT %1 недоступен (%2)%3.")
@@ -45,7 +45,7 @@ TStoreProblem BrokerProblem(const TMqttTarget& t, const std::string& reason, boo
 struct TMqttPublisher::TShared {
     TMqttTarget Target;
     QString StoreLocation;
-    std::function<void(const TStoreProblem&)> Tell;
+    std::function<void(const TProblem&)> Tell;
 
     std::mutex Lock; // guards the fields up to Thread
     std::condition_variable Wake;
@@ -82,7 +82,7 @@ struct TMqttPublisher::TShared {
     void See(uint32_t address);
     void Describe(uint32_t address);
     bool PublishArchive(uint32_t address);
-    void StoreFailed(const TStoreProblem& problem);
+    void StoreFailed(const TProblem& problem);
     void MarkAcked();
 };
 
@@ -132,7 +132,7 @@ void TMqttPublisher::TShared::See(uint32_t address) {
     if (!Devices.count(address)) Devices[address] = {};
 }
 
-void TMqttPublisher::TShared::StoreFailed(const TStoreProblem& problem) {
+void TMqttPublisher::TShared::StoreFailed(const TProblem& problem) {
     if (!StoreTold && Tell) Tell(problem);
     StoreTold = true;
     Records.reset();
@@ -143,7 +143,7 @@ void TMqttPublisher::TShared::Describe(uint32_t address) {
     if (device.Described || Link != TLink::Up) return;
     QString label;
     std::vector<TStoredDevice> stored;
-    TStoreProblem problem;
+    TProblem problem;
     if (Records && Records->Devices(stored, problem)) {
         for (const TStoredDevice& d : stored)
             if (d.Address == AddressHex(address)) label = d.Label;
@@ -156,7 +156,7 @@ void TMqttPublisher::TShared::Describe(uint32_t address) {
 bool TMqttPublisher::TShared::PublishArchive(uint32_t address) {
     if (!Records) return true;
     std::vector<std::pair<int64_t, TStoredRecord>> records;
-    TStoreProblem problem;
+    TProblem problem;
     if (!Records->Unpublished(Target.Name(), address, records, problem)) {
         StoreFailed(problem);
         return true;
@@ -174,7 +174,7 @@ bool TMqttPublisher::TShared::PublishArchive(uint32_t address) {
 
 void TMqttPublisher::TShared::MarkAcked() {
     if (Acked.empty()) return;
-    TStoreProblem problem;
+    TProblem problem;
     if (Records && !Records->MarkPublished(Target.Name(), Acked, problem)) StoreFailed(problem);
     Acked.clear();
 }
@@ -205,7 +205,7 @@ bool TMqttPublisher::TShared::TakeWork(std::deque<TLive>& live,
 
 void TMqttPublisher::TShared::Run() {
     if (!StoreLocation.isEmpty()) {
-        TStoreProblem problem;
+        TProblem problem;
         Records = OpenStoreAt(StoreLocation, problem);
         if (!Records) StoreFailed(problem);
     }
@@ -291,7 +291,7 @@ void TMqttPublisher::TShared::Run() {
 }
 
 TMqttPublisher::TMqttPublisher(TMqttTarget target, QString store, uint32_t willAddress,
-                               std::function<void(const TStoreProblem&)> tell)
+                               std::function<void(const TProblem&)> tell)
     : Shared(std::make_unique<TShared>()) {
     Shared->Target = std::move(target);
     Shared->StoreLocation = std::move(store);

@@ -18,7 +18,7 @@ class TMqttPublisher {
     // `willAddress` the device named in the last will until another one is published. `tell`
     // runs on the publisher's thread.
     TMqttPublisher(TMqttTarget target, QString store, uint32_t willAddress,
-                   std::function<void(const TStoreProblem&)> tell);
+                   std::function<void(const TProblem&)> tell);
     ~TMqttPublisher(); // Stop(0)
     TMqttPublisher(const TMqttPublisher&) = delete;
     TMqttPublisher& operator=(const TMqttPublisher&) = delete;

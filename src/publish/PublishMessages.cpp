@@ -2,7 +2,7 @@
 
 #include "archive/ArchiveExport.h"
 #include "format/Numbers.h"
-#include "history/HistoryModel.h"
+#include "records/HistoryModel.h"
 
 #include <QDateTime>
 #include <QJsonArray>

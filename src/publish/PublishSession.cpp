@@ -18,7 +18,7 @@ namespace {
 
 constexpr int64_t BatteryEverySeconds = 60;
 
-std::function<void(const TStoreProblem&)> Sink;
+std::function<void(const TProblem&)> Sink;
 std::unique_ptr<TMqttPublisher> Publisher;
 
 struct TBatteries {
@@ -84,7 +84,7 @@ const char* MqttPasswordOptionHelp() {
            "HALVEX_MQTT_PASSWORD_FILE).";
 }
 
-void SetPublishSink(std::function<void(const TStoreProblem&)> sink) {
+void SetPublishSink(std::function<void(const TProblem&)> sink) {
     Sink = std::move(sink);
 }
 
@@ -104,7 +104,7 @@ bool OpenRunPublisher(const TMqttChoice& choice, QString& error) {
     Online = false;
     Subscribe(true);
     Publisher = std::make_unique<TMqttPublisher>(target, RunStorePath(), LinkAddress(),
-                                                 [](const TStoreProblem& p) {
+                                                 [](const TProblem& p) {
                                                      if (Sink) Sink(p);
                                                  });
     return true;

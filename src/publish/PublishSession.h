@@ -23,7 +23,7 @@ const char* MqttPasswordOptionHelp();
 
 // Told on the publisher's thread: a problem when publishing starts failing, an empty one once
 // it works again.
-void SetPublishSink(std::function<void(const TStoreProblem&)> sink);
+void SetPublishSink(std::function<void(const TProblem&)> sink);
 // Starts publishing as chosen (nothing without an address). False with the reason when the
 // address or the password file cannot be used; the run then publishes nothing.
 bool OpenRunPublisher(const TMqttChoice& choice, QString& error);

@@ -16,8 +16,6 @@
 #include <optional>
 #include <vector>
 
-// A problem with the store, in both languages; the layer above picks one.
-using TStoreProblem = TProblem;
 
 struct TArchiveReadStored {
     int64_t ReadId = 0;
@@ -119,55 +117,55 @@ class TRecordsStore {
     // Every call below returns false (with the problem) when the store could not do it; nothing
     // of a failed call stays in the store.
     virtual bool StoreArchiveRead(const TArchiveRead& read, TArchiveReadStored& out,
-                                  TStoreProblem& problem) = 0;
+                                  TProblem& problem) = 0;
     virtual bool StoreReadings(uint32_t address, const std::vector<TReadingRow>& readings,
                                const std::vector<TBatteryRow>& batteries,
-                               TStoreProblem& problem) = 0;
+                               TProblem& problem) = 0;
     virtual bool StoreEvent(uint32_t address, const TServiceEvent& event,
-                            TStoreProblem& problem) = 0;
+                            TProblem& problem) = 0;
     // The device at `from` is the device at `to` from now on.
-    virtual bool MoveDevice(uint32_t from, uint32_t to, int64_t pcTime, TStoreProblem& problem) = 0;
-    virtual bool SetLabel(uint32_t address, const QString& label, TStoreProblem& problem) = 0;
+    virtual bool MoveDevice(uint32_t from, uint32_t to, int64_t pcTime, TProblem& problem) = 0;
+    virtual bool SetLabel(uint32_t address, const QString& label, TProblem& problem) = 0;
     // Records in the device's last complete, trusted read; none without one or when a
     // successful erase event came after it.
     virtual bool LastCompleteReadRecords(uint32_t address, std::optional<int64_t>& records,
-                                         TStoreProblem& problem) = 0;
+                                         TProblem& problem) = 0;
 
     // The records the store holds whose last read is `readId`; 0 once an erase followed it.
-    virtual bool ReadRecordsHeld(int64_t readId, int64_t& records, TStoreProblem& problem) = 0;
+    virtual bool ReadRecordsHeld(int64_t readId, int64_t& records, TProblem& problem) = 0;
 
-    virtual bool Devices(std::vector<TStoredDevice>& out, TStoreProblem& problem) = 0;
+    virtual bool Devices(std::vector<TStoredDevice>& out, TProblem& problem) = 0;
     virtual bool Records(const TRecordFilter& filter, std::vector<TStoredRecord>& out,
-                         TStoreProblem& problem) = 0;
+                         TProblem& problem) = 0;
     virtual bool Readings(uint32_t address, int64_t from, int64_t to, std::vector<TReadingRow>& out,
-                          TStoreProblem& problem) = 0;
+                          TProblem& problem) = 0;
     // The same readings' times and dose rates: a month of them at a second each is read in
     // about half the time whole readings take.
     virtual bool DoseRates(uint32_t address, int64_t from, int64_t to, std::vector<TRatePoint>& out,
-                           TStoreProblem& problem) = 0;
+                           TProblem& problem) = 0;
     // The events the filter selects (every device's whole history without one), oldest first.
-    virtual bool Events(std::vector<TStoredEvent>& out, TStoreProblem& problem,
+    virtual bool Events(std::vector<TStoredEvent>& out, TProblem& problem,
                         const TEventFilter& filter = {}) = 0;
     // The device's archive reads in [from, to) of PC time, oldest first.
     virtual bool ArchiveReads(uint32_t address, int64_t from, int64_t to,
-                              std::vector<TStoredRead>& out, TStoreProblem& problem) = 0;
+                              std::vector<TStoredRead>& out, TProblem& problem) = 0;
     // The last battery reading of each module (detection unit first) stored before `before`.
     virtual bool LastBatteries(uint32_t address, int64_t before, std::vector<TBatteryRow>& out,
-                               TStoreProblem& problem) = 0;
+                               TProblem& problem) = 0;
     // The integrity check's verdict (empty when sound) and the row count of every table.
     virtual bool Check(QStringList& damage, std::vector<std::pair<QString, int64_t>>& counts,
-                       TStoreProblem& problem) = 0;
+                       TProblem& problem) = 0;
     // Per table, the rows not yet pushed to a shared server.
     virtual bool Unpushed(std::vector<std::pair<QString, int64_t>>& rows,
-                          TStoreProblem& problem) = 0;
+                          TProblem& problem) = 0;
     // The archive records of the device at `address` not yet published to `target` (a broker
     // and topic prefix), oldest first, each with its row id; marking them published, by those
     // ids, once the broker has them.
     virtual bool Unpublished(const QString& target, uint32_t address,
                              std::vector<std::pair<int64_t, TStoredRecord>>& out,
-                             TStoreProblem& problem) = 0;
+                             TProblem& problem) = 0;
     virtual bool MarkPublished(const QString& target, const std::vector<int64_t>& ids,
-                               TStoreProblem& problem) = 0;
+                               TProblem& problem) = 0;
 };
 
 // A console address as the store names it: six hex digits, upper case.
@@ -177,11 +175,11 @@ QString AddressHex(uint32_t address);
 bool StoreBuilt();
 // Opens (creating when missing) the SQLite file at `path`. Null with the problem when it cannot
 // be used; a file made by a newer program opens read-only, with the problem saying so.
-std::unique_ptr<TRecordsStore> OpenSqliteStore(const QString& path, TStoreProblem& problem);
+std::unique_ptr<TRecordsStore> OpenSqliteStore(const QString& path, TProblem& problem);
 // A shared store on a PostgreSQL server: `url` in libpq's URI form, without a password (libpq
 // reads it from PGPASSFILE or ~/.pgpass). The schema is made when the server has none.
-std::unique_ptr<TRecordsStore> OpenServerStore(const QString& url, TStoreProblem& problem);
-inline bool IsServerAddress(const QString& location) {
+std::unique_ptr<TRecordsStore> OpenPostgresStore(const QString& url, TProblem& problem);
+inline bool IsPostgresAddress(const QString& location) {
     return location.startsWith(QLatin1String("postgresql://")) ||
            location.startsWith(QLatin1String("postgres://"));
 }
@@ -189,12 +187,12 @@ inline bool IsServerAddress(const QString& location) {
 // with every password shown as ***; and the refusal of such an address, which shows it so.
 bool AddressHasPassword(const QString& address);
 QString MaskedAddress(QString address);
-TStoreProblem PasswordInAddressProblem(const QString& address);
+TProblem PasswordInAddressProblem(const QString& address);
 // SQLite's own integrity check of the file at `path`, for a file the store could not open:
 // each finding (empty when sound). False when the file cannot be read at all (`damage` says why).
 bool SqliteIntegrity(const QString& path, QStringList& damage);
 // A server's address or a SQLite file.
-std::unique_ptr<TRecordsStore> OpenStoreAt(const QString& location, TStoreProblem& problem);
+std::unique_ptr<TRecordsStore> OpenStoreAt(const QString& location, TProblem& problem);
 
 struct TPushCounts {
     int64_t Sent = 0;    // rows the server did not hold
@@ -205,10 +203,10 @@ struct TPushCounts {
 // server committed them; a failure leaves the rest unmarked for the next push. Both stores are
 // opened on this thread and closed before it returns. `cancel`, once true, ends a long push after
 // the batch under way (a failure, its batches so far kept and marked).
-bool PushToServer(const QString& local, const QString& server, TPushCounts& counts,
-                  TStoreProblem& problem, const std::atomic<bool>* cancel = nullptr);
+bool PushToShare(const QString& local, const QString& server, TPushCounts& counts,
+                  TProblem& problem, const std::atomic<bool>* cancel = nullptr);
 
 // The same on a connection the caller has added and configured (QSqlDatabase's connection
 // name); the store takes it over and removes it when it is destroyed.
 std::unique_ptr<TRecordsStore> OpenStoreOnConnection(const QString& connection,
-                                                     TStoreProblem& problem);
+                                                     TProblem& problem);

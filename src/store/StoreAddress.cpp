@@ -50,7 +50,7 @@ QString MaskedAddress(QString address) {
     return address;
 }
 
-TStoreProblem PasswordInAddressProblem(const QString& address) {
+TProblem PasswordInAddressProblem(const QString& address) {
     const QString shown = MaskedAddress(address);
     return {QStringLiteral("Адрес %1 содержит пароль: он не используется и нигде не "
                            "сохраняется. Уберите пароль из адреса и запишите его в файл паролей "

@@ -29,7 +29,7 @@ TStoreChoice WithIniShare(TStoreChoice choice, const QString& iniPath, QString& 
     if (AddressHasPassword(url))
         note = iniPath + QStringLiteral(": Share=: ") + PasswordInAddressProblem(url).English +
                QStringLiteral(" Nothing is pushed.");
-    else if (!IsServerAddress(url))
+    else if (!IsPostgresAddress(url))
         note = QStringLiteral("%1: Share=%2 is not a postgresql:// address; nothing is pushed")
                    .arg(iniPath, MaskedAddress(url));
     else

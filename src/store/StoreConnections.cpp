@@ -25,13 +25,13 @@ void SetStoreName(const QString& connection, const QString& name) {
         Names.insert(connection, name);
 }
 
-TStoreProblem StoreMessage(const QString& path, const QString& russian, const QString& english) {
+TProblem StoreMessage(const QString& path, const QString& russian, const QString& english) {
     return {
         QStringLiteral("Хранилище записей %1: %2. Записи не сохраняются.").arg(path, russian),
         QStringLiteral("Records store %1: %2. Records are not being stored.").arg(path, english)};
 }
 
-TStoreProblem ProblemOf(const QSqlError& error, const QString& path) {
+TProblem ProblemOf(const QSqlError& error, const QString& path) {
     // The driver reports SQLite's result code; its low byte is the primary code.
     bool ok = false;
     int code = error.nativeErrorCode().toInt(&ok) & 0xFF;
@@ -80,7 +80,7 @@ TStoreProblem ProblemOf(const QSqlError& error, const QString& path) {
     return StoreMessage(path, text, text);
 }
 
-TStoreProblem ProblemOf(const QSqlError& error, const QSqlDatabase& db) {
+TProblem ProblemOf(const QSqlError& error, const QSqlDatabase& db) {
     if (db.driverName() != QLatin1String("QPSQL")) return ProblemOf(error, db.databaseName());
     const QString code = error.nativeErrorCode();
     QString text = error.databaseText().simplified();

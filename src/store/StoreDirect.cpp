@@ -14,7 +14,7 @@
 class TDirectRows : public TRowSink {
   public:
     TDirectRows(TSqliteDirect& owner, std::string head, std::string tail, int count,
-                TStoreProblem& problem)
+                TProblem& problem)
         : Owner(owner), Head(std::move(head)), Tail(std::move(tail)), Count(count),
           Batch(std::max(1, std::min(64, 999 / count))), Problem(problem) {
         Values.reserve(size_t(Batch * Count));
@@ -70,7 +70,7 @@ class TDirectRows : public TRowSink {
     bool Insert(int rows, size_t first) {
         std::string& sql = Texts[rows];
         if (sql.empty()) sql = Sql(rows);
-        TStoreProblem ignored; // told by Flush
+        TProblem ignored; // told by Flush
         sqlite3_stmt* insert = Owner.Statement(sql, ignored);
         if (!insert) return false;
         bool ok = true;
@@ -102,7 +102,7 @@ class TDirectRows : public TRowSink {
     TSqliteDirect& Owner;
     const std::string Head, Tail; // INSERT INTO table (columns) VALUES, what follows the rows
     const int Count, Batch;       // values a row, rows a statement
-    TStoreProblem& Problem;
+    TProblem& Problem;
     std::vector<TValue> Values;
     std::map<int, std::string> Texts; // statement texts by rows, made once
 };
@@ -149,7 +149,7 @@ TSqliteDirect::~TSqliteDirect() {
         sqlite3_finalize(statement);
 }
 
-bool TSqliteDirect::Fail(TStoreProblem& problem) const {
+bool TSqliteDirect::Fail(TProblem& problem) const {
     // Told as the portable path tells it: the driver's error carries SQLite's code and text.
     problem = ProblemOf(QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(Handle)),
                                   QSqlError::StatementError,
@@ -158,7 +158,7 @@ bool TSqliteDirect::Fail(TStoreProblem& problem) const {
     return false;
 }
 
-sqlite3_stmt* TSqliteDirect::Statement(const std::string& sql, TStoreProblem& problem) {
+sqlite3_stmt* TSqliteDirect::Statement(const std::string& sql, TProblem& problem) {
     sqlite3_stmt*& statement = Statements[sql];
     if (!statement &&
         sqlite3_prepare_v3(Handle, sql.c_str(), int(sql.size() + 1), SQLITE_PREPARE_PERSISTENT,
@@ -173,7 +173,7 @@ sqlite3_stmt* TSqliteDirect::Statement(const std::string& sql, TStoreProblem& pr
 }
 
 std::unique_ptr<TRowSink> TSqliteDirect::Rows(const TTableShape& table, const char* tail,
-                                              TStoreProblem& problem) {
+                                              TProblem& problem) {
     return std::make_unique<TDirectRows>(
         *this, std::string("INSERT INTO ") + table.Name + " (" + table.Columns + ") VALUES ",
         tail, table.Count, problem);
@@ -181,7 +181,7 @@ std::unique_ptr<TRowSink> TSqliteDirect::Rows(const TTableShape& table, const ch
 
 template <class F>
 bool TSqliteDirect::Span(const char* sql, const QString& address, int64_t from, int64_t to,
-                         TStoreProblem& problem, F row) {
+                         TProblem& problem, F row) {
     sqlite3_stmt* select = Statement(sql, problem);
     if (!select) return false;
     const QByteArray hex = address.toUtf8();
@@ -200,7 +200,7 @@ bool TSqliteDirect::Span(const char* sql, const QString& address, int64_t from, 
 }
 
 bool TSqliteDirect::Readings(const QString& address, int64_t from, int64_t to,
-                             std::vector<TReadingRow>& out, TStoreProblem& problem) {
+                             std::vector<TReadingRow>& out, TProblem& problem) {
     return Span(ReadingsSql, address, from, to, problem, [&out](sqlite3_stmt* select) {
         TReadingRow& r = out.emplace_back();
         r.PcTime = sqlite3_column_int64(select, 0);
@@ -215,7 +215,7 @@ bool TSqliteDirect::Readings(const QString& address, int64_t from, int64_t to,
 }
 
 bool TSqliteDirect::DoseRates(const QString& address, int64_t from, int64_t to,
-                              std::vector<TRatePoint>& out, TStoreProblem& problem) {
+                              std::vector<TRatePoint>& out, TProblem& problem) {
     return Span(DoseRatesSql, address, from, to, problem, [&out](sqlite3_stmt* select) {
         out.push_back({sqlite3_column_int64(select, 0), Measured(select, 1)});
     });

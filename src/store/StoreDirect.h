@@ -21,21 +21,21 @@ class TSqliteDirect {
     // Rows into `table`, `tail` after them (a conflict clause); the statements are prepared
     // once and kept for the store's life.
     std::unique_ptr<TRowSink> Rows(const TTableShape& table, const char* tail,
-                                   TStoreProblem& problem);
+                                   TProblem& problem);
     bool Readings(const QString& address, int64_t from, int64_t to, std::vector<TReadingRow>& out,
-                  TStoreProblem& problem);
+                  TProblem& problem);
     bool DoseRates(const QString& address, int64_t from, int64_t to, std::vector<TRatePoint>& out,
-                   TStoreProblem& problem);
+                   TProblem& problem);
 
   private:
     friend class TDirectRows;
     // The statement for `sql`, prepared on first use and reset for the next; null on failure.
-    sqlite3_stmt* Statement(const std::string& sql, TStoreProblem& problem);
-    bool Fail(TStoreProblem& problem) const;
+    sqlite3_stmt* Statement(const std::string& sql, TProblem& problem);
+    bool Fail(TProblem& problem) const;
     // Runs `sql` for one device's time span and hands each row to `row`.
     template <class F>
     bool Span(const char* sql, const QString& address, int64_t from, int64_t to,
-              TStoreProblem& problem, F row);
+              TProblem& problem, F row);
 
     sqlite3* Handle;
     QString Path;

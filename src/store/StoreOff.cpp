@@ -4,7 +4,7 @@
 
 namespace {
 
-TStoreProblem NotBuilt() {
+TProblem NotBuilt() {
     return {QStringLiteral("Эта сборка Halvex не ведёт хранилище записей."),
             QStringLiteral("This build of Halvex keeps no records store.")};
 }
@@ -15,27 +15,27 @@ bool StoreBuilt() {
     return false;
 }
 
-std::unique_ptr<TRecordsStore> OpenSqliteStore(const QString&, TStoreProblem& problem) {
+std::unique_ptr<TRecordsStore> OpenSqliteStore(const QString&, TProblem& problem) {
     problem = NotBuilt();
     return nullptr;
 }
 
-std::unique_ptr<TRecordsStore> OpenStoreOnConnection(const QString&, TStoreProblem& problem) {
+std::unique_ptr<TRecordsStore> OpenStoreOnConnection(const QString&, TProblem& problem) {
     problem = NotBuilt();
     return nullptr;
 }
 
-std::unique_ptr<TRecordsStore> OpenServerStore(const QString&, TStoreProblem& problem) {
+std::unique_ptr<TRecordsStore> OpenPostgresStore(const QString&, TProblem& problem) {
     problem = NotBuilt();
     return nullptr;
 }
 
-std::unique_ptr<TRecordsStore> OpenStoreAt(const QString&, TStoreProblem& problem) {
+std::unique_ptr<TRecordsStore> OpenStoreAt(const QString&, TProblem& problem) {
     problem = NotBuilt();
     return nullptr;
 }
 
-bool PushToServer(const QString&, const QString&, TPushCounts&, TStoreProblem& problem,
+bool PushToShare(const QString&, const QString&, TPushCounts&, TProblem& problem,
                   const std::atomic<bool>*) {
     problem = NotBuilt();
     return false;

@@ -15,7 +15,7 @@ namespace {
 // A store on a read-only medium, or a file this user may not write: read as it is, nothing
 // changed, not even the schema. SQLite reads a file whose write-ahead log was closed cleanly
 // only as an immutable file there.
-std::unique_ptr<TRecordsStore> OpenSqliteReadOnly(const QString& path, TStoreProblem& problem) {
+std::unique_ptr<TRecordsStore> OpenSqliteReadOnly(const QString& path, TProblem& problem) {
     const QString name = QStringLiteral("halvex-store-") + QUuid::createUuid().toString();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
@@ -84,7 +84,7 @@ bool TSqlStore::IsSqlite() const {
     return Db().driverName() == QLatin1String("QSQLITE");
 }
 
-std::unique_ptr<TRecordsStore> OpenSqliteStore(const QString& path, TStoreProblem& problem) {
+std::unique_ptr<TRecordsStore> OpenSqliteStore(const QString& path, TProblem& problem) {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE"))) {
         problem =
             StoreMessage(path, QStringLiteral("нет драйвера SQLite (пакет libqt6sql6-sqlite)"),
@@ -110,7 +110,7 @@ std::unique_ptr<TRecordsStore> OpenSqliteStore(const QString& path, TStoreProble
 }
 
 std::unique_ptr<TRecordsStore> OpenStoreOnConnection(const QString& connection,
-                                                     TStoreProblem& problem) {
+                                                     TProblem& problem) {
     auto store = std::make_unique<TSqlStore>(connection, false);
     QSqlDatabase db = store->Db();
     const QString path = StoreName(db);
@@ -144,7 +144,7 @@ std::unique_ptr<TRecordsStore> OpenStoreOnConnection(const QString& connection,
     return store;
 }
 
-std::unique_ptr<TRecordsStore> OpenStoreAt(const QString& location, TStoreProblem& problem) {
-    return IsServerAddress(location) ? OpenServerStore(location, problem)
+std::unique_ptr<TRecordsStore> OpenStoreAt(const QString& location, TProblem& problem) {
+    return IsPostgresAddress(location) ? OpenPostgresStore(location, problem)
                                      : OpenSqliteStore(location, problem);
 }

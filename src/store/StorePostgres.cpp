@@ -30,7 +30,7 @@ constexpr int KeepAliveIdleSeconds = 10, KeepAliveIntervalSeconds = 5, KeepAlive
 constexpr int UnacknowledgedMs = 30000;
 constexpr int StatementTimeoutMs = 45000;
 
-TStoreProblem AddressProblem(const QString& url, const QString& russian, const QString& english) {
+TProblem AddressProblem(const QString& url, const QString& russian, const QString& english) {
     return {QStringLiteral("Адрес хранилища %1: %2.").arg(MaskedAddress(url), russian),
             QStringLiteral("Records store address %1: %2.").arg(MaskedAddress(url), english)};
 }
@@ -58,7 +58,7 @@ void QuietDriverMessages(QtMsgType type, const QMessageLogContext& context, cons
 
 } // namespace
 
-std::unique_ptr<TRecordsStore> OpenServerStore(const QString& url, TStoreProblem& problem) {
+std::unique_ptr<TRecordsStore> OpenPostgresStore(const QString& url, TProblem& problem) {
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL"))) {
         problem =
             AddressProblem(url, QStringLiteral("нет драйвера PostgreSQL (пакет libqt6sql6-psql)"),

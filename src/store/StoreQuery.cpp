@@ -46,7 +46,7 @@ TStoredRecord RecordOfRow(TRowReader& row) {
 } // namespace
 
 bool TSqlStore::LastCompleteReadRecords(uint32_t address, std::optional<int64_t>& records,
-                                        TStoreProblem& problem) {
+                                        TProblem& problem) {
     records.reset();
     TSqlRun q(Db(), problem);
     if (!q.Exec(QStringLiteral("SELECT r.records_new + r.records_held FROM archive_read r JOIN "
@@ -59,7 +59,7 @@ bool TSqlStore::LastCompleteReadRecords(uint32_t address, std::optional<int64_t>
     return true;
 }
 
-bool TSqlStore::ReadRecordsHeld(int64_t readId, int64_t& records, TStoreProblem& problem) {
+bool TSqlStore::ReadRecordsHeld(int64_t readId, int64_t& records, TProblem& problem) {
     records = 0;
     TSqlRun q(Db(), problem);
     if (!q.Exec(QStringLiteral("SELECT COUNT(*) FROM archive_record a JOIN archive_read r ON "
@@ -70,7 +70,7 @@ bool TSqlStore::ReadRecordsHeld(int64_t readId, int64_t& records, TStoreProblem&
     return true;
 }
 
-bool TSqlStore::Devices(std::vector<TStoredDevice>& out, TStoreProblem& problem) {
+bool TSqlStore::Devices(std::vector<TStoredDevice>& out, TProblem& problem) {
     out.clear();
     TSqlRun q(Db(), problem);
     if (!q.Exec(QStringLiteral(
@@ -111,7 +111,7 @@ bool TSqlStore::Devices(std::vector<TStoredDevice>& out, TStoreProblem& problem)
 }
 
 bool TSqlStore::Records(const TRecordFilter& filter, std::vector<TStoredRecord>& out,
-                        TStoreProblem& problem) {
+                        TProblem& problem) {
     out.clear();
     QString sql = QStringLiteral(RECORD_COLUMNS RECORD_TABLES " WHERE 1 = 1");
     QVariantList values;
@@ -143,7 +143,7 @@ bool TSqlStore::Records(const TRecordFilter& filter, std::vector<TStoredRecord>&
 
 bool TSqlStore::Unpublished(const QString& target, uint32_t address,
                             std::vector<std::pair<int64_t, TStoredRecord>>& out,
-                            TStoreProblem& problem) {
+                            TProblem& problem) {
     out.clear();
     TSqlRun q(Db(), problem);
     if (!q.Exec(QStringLiteral(RECORD_COLUMNS ", a.id" RECORD_TABLES
@@ -161,9 +161,9 @@ bool TSqlStore::Unpublished(const QString& target, uint32_t address,
 }
 
 bool TSqlStore::MarkPublished(const QString& target, const std::vector<int64_t>& ids,
-                              TStoreProblem& problem) {
+                              TProblem& problem) {
     if (ids.empty()) return true;
-    return InTransaction(problem, [&](TStoreProblem& p) {
+    return InTransaction(problem, [&](TProblem& p) {
         TSqlRun q(Db(), p);
         // A mark made twice (acknowledged again after a reconnection) is one mark.
         auto rows = LiteralRows(q, ArchivePublishedTable, QStringLiteral(" ON CONFLICT DO NOTHING"));
@@ -186,7 +186,7 @@ const char* const ReadingsSql = "SELECT r.pc_time, r.device_time, r.dose_rate, r
 const char* const DoseRatesSql = "SELECT r.pc_time, r.dose_rate" OF_DEVICE_IN_SPAN("reading");
 
 bool TSqlStore::Readings(uint32_t address, int64_t from, int64_t to, std::vector<TReadingRow>& out,
-                         TStoreProblem& problem) {
+                         TProblem& problem) {
     out.clear();
     if (TSqliteDirect* direct = Direct())
         return direct->Readings(AddressHex(address), from, to, out, problem);
@@ -207,7 +207,7 @@ bool TSqlStore::Readings(uint32_t address, int64_t from, int64_t to, std::vector
 }
 
 bool TSqlStore::DoseRates(uint32_t address, int64_t from, int64_t to, std::vector<TRatePoint>& out,
-                          TStoreProblem& problem) {
+                          TProblem& problem) {
     out.clear();
     if (TSqliteDirect* direct = Direct())
         return direct->DoseRates(AddressHex(address), from, to, out, problem);
@@ -216,7 +216,7 @@ bool TSqlStore::DoseRates(uint32_t address, int64_t from, int64_t to, std::vecto
                 [](TRowReader& row) { return TRatePoint{row.Int64(), Measured(row.Value())}; });
 }
 
-bool TSqlStore::Events(std::vector<TStoredEvent>& out, TStoreProblem& problem,
+bool TSqlStore::Events(std::vector<TStoredEvent>& out, TProblem& problem,
                        const TEventFilter& filter) {
     out.clear();
     QString sql = QStringLiteral("SELECT d.id, d.address, e.pc_time, e.pc_offset, e.kind, e.ok, "
@@ -251,7 +251,7 @@ bool TSqlStore::Events(std::vector<TStoredEvent>& out, TStoreProblem& problem,
 }
 
 bool TSqlStore::Check(QStringList& damage, std::vector<std::pair<QString, int64_t>>& counts,
-                      TStoreProblem& problem) {
+                      TProblem& problem) {
     damage.clear();
     counts.clear();
     TSqlRun q(Db(), problem);

@@ -53,7 +53,7 @@ TEraseCheck ReadFirst(const QString& russian, const QString& english) {
                                       "store holds.")}};
 }
 
-TEraseCheck Unchecked(const TStoreProblem& why) {
+TEraseCheck Unchecked(const TProblem& why) {
     return {TEraseCheck::NoStore,
             0,
             {why.Russian + QStringLiteral(" Без хранилища записей нельзя проверить, что записи "
@@ -71,7 +71,7 @@ class TStoreKeeper : public TArchiveKeeper {
         Clearance = {};
         if (!StoreWritable()) return !RecordsStore;
         TArchiveReadStored stored;
-        TStoreProblem problem;
+        TProblem problem;
         if (!RecordsStore->StoreArchiveRead(read, stored, problem)) {
             GiveUpStore(problem);
             return false;
@@ -79,7 +79,7 @@ class TStoreKeeper : public TArchiveKeeper {
         if (read.Complete && read.Trusted && read.DeviceRecords)
             Clearance = {true, read.Address, *read.DeviceRecords, stored.ReadId,
                          int64_t(read.Records.size())};
-        if (read.Complete) PushToShare();
+        if (read.Complete) PushToShareSoon();
         return true;
     }
 
@@ -106,7 +106,7 @@ class TStoreKeeper : public TArchiveKeeper {
                                  .arg(Clearance.DeviceRecords)
                                  .arg(*deviceRecords));
         int64_t held = 0;
-        TStoreProblem problem;
+        TProblem problem;
         if (!RecordsStore->ReadRecordsHeld(Clearance.ReadId, held, problem)) {
             GiveUpStore(problem);
             return Unchecked(problem);
@@ -173,7 +173,7 @@ void RecordBattery(uint8_t index) {
 
 void FlushReadings() {
     if (!RecordsStore || (Pending.Readings.empty() && Pending.Batteries.empty())) return;
-    TStoreProblem problem;
+    TProblem problem;
     if (!RecordsStore->StoreReadings(Pending.Address, Pending.Readings, Pending.Batteries,
                                      problem)) {
         GiveUpStore(problem);
@@ -183,7 +183,7 @@ void FlushReadings() {
     Pending.Batteries.clear();
     if (SteadyMilliseconds() - Pending.LastReadingsPush >= ShareReadingsEveryMs) {
         Pending.LastReadingsPush = SteadyMilliseconds();
-        PushToShare();
+        PushToShareSoon();
     }
 }
 
@@ -200,10 +200,10 @@ void RecordServiceNote(const TServiceNote& note) {
     const TServiceEvent event{
         note.PcTime.value_or(NowSeconds()), note.Kind, note.Ok,
         QString::fromUtf8(QJsonDocument(note.Details).toJson(QJsonDocument::Compact))};
-    TStoreProblem problem;
+    TProblem problem;
     if (!RecordsStore->StoreEvent(address, event, problem) ||
         (note.To && !RecordsStore->MoveDevice(address, *note.To, event.PcTime, problem)))
         GiveUpStore(problem);
     else
-        PushToShare();
+        PushToShareSoon();
 }

@@ -8,32 +8,32 @@ std::unique_ptr<TRecordsStore> RecordsStore;
 
 namespace {
 
-std::function<void(const TStoreProblem&)> ProblemSink, ShareSink;
+std::function<void(const TProblem&)> ProblemSink, ShareSink;
 QString OpenPath;
-TStoreProblem Reason;
+TProblem Reason;
 
 struct TShare {
     QString Local, Server; // empty when this run does not push
     std::unique_ptr<TSharePusher> Pusher;
 } Share;
 
-void Tell(const TStoreProblem& problem) {
+void Tell(const TProblem& problem) {
     if (ProblemSink && !problem.Empty()) ProblemSink(problem);
 }
 
 } // namespace
 
-void PushToShare() {
+void PushToShareSoon() {
     if (Share.Server.isEmpty()) return;
     if (!Share.Pusher)
         Share.Pusher =
-            std::make_unique<TSharePusher>(Share.Local, Share.Server, [](const TStoreProblem& p) {
+            std::make_unique<TSharePusher>(Share.Local, Share.Server, [](const TProblem& p) {
                 if (ShareSink) ShareSink(p);
             });
     Share.Pusher->Push();
 }
 
-void GiveUpStore(const TStoreProblem& problem) {
+void GiveUpStore(const TProblem& problem) {
     Tell(problem);
     Reason = problem;
     RecordsStore.reset();
@@ -44,11 +44,11 @@ bool StoreWritable() {
     return RecordsStore && !RecordsStore->ReadOnly();
 }
 
-void SetShareSink(std::function<void(const TStoreProblem&)> sink) {
+void SetShareSink(std::function<void(const TProblem&)> sink) {
     ShareSink = std::move(sink);
 }
 
-void SetStoreProblemSink(std::function<void(const TStoreProblem&)> sink) {
+void SetStoreProblemSink(std::function<void(const TProblem&)> sink) {
     ProblemSink = std::move(sink);
 }
 
@@ -56,7 +56,7 @@ bool OpenRunStore(const TStoreChoice& choice) {
     CloseRunStore();
     WireStore();
     const QString path = ChosenStorePath(choice);
-    TStoreProblem problem;
+    TProblem problem;
     if (path.isEmpty()) {
         Reason = {QStringLiteral("Хранилище записей отключено в этом запуске (--no-store)."),
                   QStringLiteral("The records store is off in this run (--no-store).")};
@@ -82,7 +82,7 @@ bool OpenRunStore(const TStoreChoice& choice) {
         if (AddressHasPassword(server)) {
             problem = PasswordInAddressProblem(server);
             Tell(problem);
-        } else if (IsServerAddress(path)) {
+        } else if (IsPostgresAddress(path)) {
             problem = {QStringLiteral("Хранилище записей уже на сервере %1: отправлять на %2 "
                                       "нечего.")
                            .arg(MaskedAddress(path), MaskedAddress(server)),
@@ -111,7 +111,7 @@ QString RunStorePath() {
     return RecordsStore ? OpenPath : QString();
 }
 
-TStoreProblem NoStoreReason() {
+TProblem NoStoreReason() {
     if (!Reason.Empty()) return Reason;
     return {QStringLiteral("Хранилище записей не открыто."),
             QStringLiteral("No records store is open.")};

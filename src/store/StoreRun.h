@@ -11,7 +11,7 @@
 
 extern std::unique_ptr<TRecordsStore> RecordsStore;
 
-void SetStoreProblemSink(std::function<void(const TStoreProblem&)> sink);
+void SetStoreProblemSink(std::function<void(const TProblem&)> sink);
 // Opens the chosen store; without one the run stores nothing. False after a problem was told.
 // With a shared server chosen, the store pushes to it after every complete archive read, every
 // service event and every few minutes of readings.
@@ -21,16 +21,16 @@ bool OpenRunStore(const TStoreChoice& choice);
 void CloseRunStore(bool lastPush = true);
 // Told on the pushing thread: a problem when pushing to the shared server starts failing, an
 // empty problem once it works again.
-void SetShareSink(std::function<void(const TStoreProblem&)> sink);
+void SetShareSink(std::function<void(const TProblem&)> sink);
 // Where the run's store is (a file or a server's address) while it is open; empty without one.
 QString RunStorePath();
 // Why the run has no store, in both languages: --no-store, a build without one, or the problem
 // that ended it.
-TStoreProblem NoStoreReason();
+TProblem NoStoreReason();
 
 // For the recorder. The store failed: told once, and the run goes on without it.
-void GiveUpStore(const TStoreProblem& problem);
+void GiveUpStore(const TProblem& problem);
 // Whether the run's store is open and takes writes.
 bool StoreWritable();
 // Asks for a push to the shared server, when the run has one; never waits.
-void PushToShare();
+void PushToShareSoon();

@@ -187,7 +187,7 @@ bool RunsOn(QString& statement, bool sqlite) {
 
 const int SchemaVersion = int(sizeof Migrations / sizeof Migrations[0]);
 
-bool PrepareSchema(QSqlDatabase& db, bool sqlite, int& version, TStoreProblem& problem,
+bool PrepareSchema(QSqlDatabase& db, bool sqlite, int& version, TProblem& problem,
                    int target) {
     TSqlRun q(db, problem);
     if (sqlite && !q.Exec(QStringLiteral("PRAGMA foreign_keys = ON"))) return false;

@@ -3,7 +3,7 @@
 #include "store/StoreSql.h"
 
 bool TSqlStore::ArchiveReads(uint32_t address, int64_t from, int64_t to,
-                             std::vector<TStoredRead>& out, TStoreProblem& problem) {
+                             std::vector<TStoredRead>& out, TProblem& problem) {
     out.clear();
     return TSqlRun(Db(), problem)
         .Append(QStringLiteral("SELECT r.pc_time, r.slots_read, r.damaged_slots, r.records_new, "
@@ -23,7 +23,7 @@ bool TSqlStore::ArchiveReads(uint32_t address, int64_t from, int64_t to,
 }
 
 bool TSqlStore::LastBatteries(uint32_t address, int64_t before, std::vector<TBatteryRow>& out,
-                              TStoreProblem& problem) {
+                              TProblem& problem) {
     out.clear();
     for (int module = 1; module <= 2; ++module)
         if (!TSqlRun(Db(), problem)

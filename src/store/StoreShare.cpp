@@ -8,7 +8,7 @@
 
 struct TSharePusher::TState {
     QString Local, Server;
-    std::function<void(const TStoreProblem&)> Tell;
+    std::function<void(const TProblem&)> Tell;
     mutable QMutex Lock;
     QWaitCondition Wake;
     bool Wanted = false, Stopping = false, Failing = false;
@@ -31,8 +31,8 @@ struct TSharePusher::TState {
             Wanted = false;
             lock.unlock();
             TPushCounts counts;
-            TStoreProblem problem;
-            const bool ok = PushToServer(Local, Server, counts, problem, &Cancel);
+            TProblem problem;
+            const bool ok = PushToShare(Local, Server, counts, problem, &Cancel);
             lock.relock();
             ++Attempts;
             if (ok) {
@@ -51,7 +51,7 @@ struct TSharePusher::TState {
 };
 
 TSharePusher::TSharePusher(QString local, QString server,
-                           std::function<void(const TStoreProblem&)> tell, int64_t retryFirstMs)
+                           std::function<void(const TProblem&)> tell, int64_t retryFirstMs)
     : State(std::make_unique<TState>()) {
     State->RetryFirst = retryFirstMs;
     State->Local = std::move(local);

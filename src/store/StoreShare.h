@@ -12,7 +12,7 @@ class TSharePusher {
   public:
     // `tell` runs on the pusher's thread: a problem when pushing starts failing, an empty one
     // when it works again.
-    TSharePusher(QString local, QString server, std::function<void(const TStoreProblem&)> tell,
+    TSharePusher(QString local, QString server, std::function<void(const TProblem&)> tell,
                  int64_t retryFirstMs = RetryFirstMs);
     ~TSharePusher(); // Stop(false)
     // Ends the thread. With `lastPush` a push still wanted is made first, unless the last one

@@ -104,7 +104,7 @@ bool SettleAddress(TSqlRun& s, int64_t device) {
 } // namespace
 
 bool ReadLocalDevice(const QSqlDatabase& local, int64_t id, TLocalDevice& out,
-                     TStoreProblem& problem) {
+                     TProblem& problem) {
     TSqlRun l(local, problem);
     if (!l.Exec(QStringLiteral("SELECT address, label, label_set, first_seen, last_seen FROM "
                                "device WHERE id = ?"),
@@ -128,7 +128,7 @@ bool ReadLocalDevice(const QSqlDatabase& local, int64_t id, TLocalDevice& out,
 }
 
 int64_t ShareDeviceFor(const QSqlDatabase& share, const TLocalDevice& local, bool bringForward,
-                       TStoreProblem& problem) {
+                       TProblem& problem) {
     TSqlRun s(share, problem);
     int64_t id = 0;
     if (!bringForward) {

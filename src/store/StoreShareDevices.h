@@ -17,11 +17,11 @@ struct TLocalDevice {
 
 // The device `id` of a PC's store; false when it is not there or the query failed.
 bool ReadLocalDevice(const QSqlDatabase& local, int64_t id, TLocalDevice& out,
-                     TStoreProblem& problem);
+                     TProblem& problem);
 
 // The share's device for a PC's: found by the unit's identity, else made; made or with
 // `bringForward`, brought forward to what the PC knows (addresses, label, first and last seen:
 // later times win). Runs inside the caller's transaction on the share, which it then serialises
 // with every other PC's device matching; 0 after a failure.
 int64_t ShareDeviceFor(const QSqlDatabase& share, const TLocalDevice& local, bool bringForward,
-                       TStoreProblem& problem);
+                       TProblem& problem);

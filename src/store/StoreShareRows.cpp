@@ -24,7 +24,7 @@ std::atomic<int> ShareStepSeconds{50};
 // The push marks of what follows rows already pushed: the reads whose records' last read went.
 const char* const LastReadMark = "archive_record.last_read";
 
-TStoreProblem Refused(const QString& share, const TStoreProblem& why) {
+TProblem Refused(const QString& share, const TProblem& why) {
     return {why.Russian + QStringLiteral(" Записи остаются на этом компьютере и будут отправлены "
                                          "на %1 позже.")
                               .arg(MaskedAddress(share)),
@@ -35,7 +35,7 @@ TStoreProblem Refused(const QString& share, const TStoreProblem& why) {
 // One push of the local store's rows to the share.
 class TRowsToShare {
   public:
-    TRowsToShare(TSqlStore& local, TSqlStore& share, TPushCounts& counts, TStoreProblem& problem,
+    TRowsToShare(TSqlStore& local, TSqlStore& share, TPushCounts& counts, TProblem& problem,
                  const std::atomic<bool>* cancel)
         : Local(local), Share(share), Counts(counts), Problem(problem), Cancel(cancel) {}
 
@@ -109,7 +109,7 @@ class TRowsToShare {
         if (rows.empty()) return (mark = last), true;
         int64_t added = 0;
         const TPostgresDeadline deadline(Share.Db(), ShareStepSeconds);
-        const bool ok = Share.InTransaction(Problem, [&](TStoreProblem& p) {
+        const bool ok = Share.InTransaction(Problem, [&](TProblem& p) {
             if (&table == &ArchiveReadTable) return PushReads(rows, added, p);
             TSqlRun s(Share.Db(), p);
             auto sink = CopyRows(s, table, &added);
@@ -140,7 +140,7 @@ class TRowsToShare {
     }
 
     // Reads one by one, each looked up before it goes in (reads are few).
-    bool PushReads(const std::vector<QVariantList>& rows, int64_t& added, TStoreProblem& p) {
+    bool PushReads(const std::vector<QVariantList>& rows, int64_t& added, TProblem& p) {
         TSqlRun s(Share.Db(), p);
         for (const QVariantList& row : rows) {
             const int64_t device = ShareDevice(row[1].toLongLong(), p);
@@ -172,7 +172,7 @@ class TRowsToShare {
     }
 
     bool Mark(const QString& table, int64_t upto) {
-        return Local.InTransaction(Problem, [&](TStoreProblem& p) {
+        return Local.InTransaction(Problem, [&](TProblem& p) {
             TSqlRun q(Local.Db(), p);
             if (!q.Exec(QStringLiteral("UPDATE push_mark SET pushed_upto = ? WHERE table_name = ?"),
                         {QVariant::fromValue(upto), table}))
@@ -186,7 +186,7 @@ class TRowsToShare {
 
     // The share's device for the local one, found or made there and brought up to date once
     // per push.
-    int64_t ShareDevice(int64_t local, TStoreProblem& p) {
+    int64_t ShareDevice(int64_t local, TProblem& p) {
         const auto known = Devices.find(local);
         if (known != Devices.end()) return known->second;
         TLocalDevice device;
@@ -228,7 +228,7 @@ class TRowsToShare {
                 copies << q.Query.value(1).toString();
             }
             const TPostgresDeadline deadline(Share.Db(), ShareStepSeconds);
-            const bool ok = bytes.isEmpty() || Share.InTransaction(Problem, [&](TStoreProblem& p) {
+            const bool ok = bytes.isEmpty() || Share.InTransaction(Problem, [&](TProblem& p) {
                 const int64_t device = ShareDevice(localDevice, p);
                 const int64_t at = device ? ShareRead(read, device, p) : 0;
                 if (!at) return false;
@@ -266,7 +266,7 @@ class TRowsToShare {
         for (const int64_t device : SeenDevices)
             needed = needed || !Synced.count(device);
         const TPostgresDeadline deadline(Share.Db(), ShareStepSeconds);
-        const bool ok = !needed || Share.InTransaction(Problem, [&](TStoreProblem& p) {
+        const bool ok = !needed || Share.InTransaction(Problem, [&](TProblem& p) {
             for (const int64_t device : ChangedDevices)
                 if (!Synced.count(device) && !ShareDevice(device, p)) return false;
             TSqlRun l(Local.Db(), p), s(Share.Db(), p);
@@ -302,7 +302,7 @@ class TRowsToShare {
             return true;
         });
         if (!ok) return Forget(), false;
-        return Local.InTransaction(Problem, [&](TStoreProblem& p) {
+        return Local.InTransaction(Problem, [&](TProblem& p) {
             return TSqlRun(Local.Db(), p).Exec(
                 QStringLiteral("DELETE FROM push_change WHERE rowid <= ?"),
                 {QVariant::fromValue(ChangedUpto)});
@@ -317,7 +317,7 @@ class TRowsToShare {
     }
 
     // The share's copy of a local read (pushed before its records).
-    int64_t ShareRead(int64_t local, int64_t device, TStoreProblem& p) {
+    int64_t ShareRead(int64_t local, int64_t device, TProblem& p) {
         const auto known = Reads.find(local);
         if (known != Reads.end()) return known->second;
         TSqlRun l(Local.Db(), p), s(Share.Db(), p);
@@ -336,7 +336,7 @@ class TRowsToShare {
     TSqlStore& Local;
     TSqlStore& Share;
     TPushCounts& Counts;
-    TStoreProblem& Problem;
+    TProblem& Problem;
     const std::atomic<bool>* Cancel;
     std::map<int64_t, int64_t> Devices, Reads; // local id -> the share's id
     // Local ids: devices to bring forward, those whose last seen alone moved, those brought
@@ -348,7 +348,7 @@ class TRowsToShare {
 
 } // namespace
 
-bool TSqlStore::Unpushed(std::vector<std::pair<QString, int64_t>>& rows, TStoreProblem& problem) {
+bool TSqlStore::Unpushed(std::vector<std::pair<QString, int64_t>>& rows, TProblem& problem) {
     rows.clear();
     TSqlRun q(Db(), problem);
     for (const TTableShape* table : SharedTables) {
@@ -362,8 +362,8 @@ bool TSqlStore::Unpushed(std::vector<std::pair<QString, int64_t>>& rows, TStoreP
     return true;
 }
 
-bool PushToServer(const QString& local, const QString& share, TPushCounts& counts,
-                  TStoreProblem& problem, const std::atomic<bool>* cancel) {
+bool PushToShare(const QString& local, const QString& share, TPushCounts& counts,
+                  TProblem& problem, const std::atomic<bool>* cancel) {
     counts = {};
     problem = {};
     // Never sent there, now or later: the address itself must change.
@@ -371,7 +371,7 @@ bool PushToServer(const QString& local, const QString& share, TPushCounts& count
         problem = PasswordInAddressProblem(share);
         return false;
     }
-    if (IsServerAddress(local)) {
+    if (IsPostgresAddress(local)) {
         problem = {
             QStringLiteral("Отправлять на сервер можно только из хранилища на этом "
                            "компьютере, не из %1.")
@@ -380,10 +380,10 @@ bool PushToServer(const QString& local, const QString& share, TPushCounts& count
                 .arg(MaskedAddress(local))};
         return false;
     }
-    TStoreProblem opened;
+    TProblem opened;
     auto from = OpenSqliteStore(local, problem);
     if (!from || !problem.Empty()) return false; // a newer program's file is left alone
-    auto to = OpenServerStore(share, opened);
+    auto to = OpenPostgresStore(share, opened);
     if (!to || to->ReadOnly()) {
         // A server of a newer program opens read-only: nothing is written to it.
         problem = Refused(share, opened);
@@ -393,7 +393,7 @@ bool PushToServer(const QString& local, const QString& share, TPushCounts& count
     auto& s = static_cast<TSqlStore&>(*to);
     // The rows are read once, in order: a small page cache keeps the push's memory flat however
     // many rows wait.
-    TStoreProblem ignored; // a bigger cache only costs memory
+    TProblem ignored; // a bigger cache only costs memory
     TSqlRun(l.Db(), ignored).Exec(QStringLiteral("PRAGMA cache_size = -2048"));
     if (TRowsToShare(l, s, counts, opened, cancel).Run()) return true;
     problem = Refused(share, opened);

@@ -64,36 +64,36 @@ class TSqlStore : public TRecordsStore {
     bool ReadOnly() const override { return IsReadOnly; }
     void MarkReadOnly() { IsReadOnly = true; }
     bool StoreArchiveRead(const TArchiveRead& read, TArchiveReadStored& out,
-                          TStoreProblem& problem) override;
+                          TProblem& problem) override;
     bool StoreReadings(uint32_t address, const std::vector<TReadingRow>& readings,
-                       const std::vector<TBatteryRow>& batteries, TStoreProblem& problem) override;
-    bool StoreEvent(uint32_t address, const TServiceEvent& event, TStoreProblem& problem) override;
-    bool MoveDevice(uint32_t from, uint32_t to, int64_t pcTime, TStoreProblem& problem) override;
-    bool SetLabel(uint32_t address, const QString& label, TStoreProblem& problem) override;
-    bool ReadRecordsHeld(int64_t readId, int64_t& records, TStoreProblem& problem) override;
+                       const std::vector<TBatteryRow>& batteries, TProblem& problem) override;
+    bool StoreEvent(uint32_t address, const TServiceEvent& event, TProblem& problem) override;
+    bool MoveDevice(uint32_t from, uint32_t to, int64_t pcTime, TProblem& problem) override;
+    bool SetLabel(uint32_t address, const QString& label, TProblem& problem) override;
+    bool ReadRecordsHeld(int64_t readId, int64_t& records, TProblem& problem) override;
     bool LastCompleteReadRecords(uint32_t address, std::optional<int64_t>& records,
-                                 TStoreProblem& problem) override;
-    bool Devices(std::vector<TStoredDevice>& out, TStoreProblem& problem) override;
+                                 TProblem& problem) override;
+    bool Devices(std::vector<TStoredDevice>& out, TProblem& problem) override;
     bool Records(const TRecordFilter& filter, std::vector<TStoredRecord>& out,
-                 TStoreProblem& problem) override;
+                 TProblem& problem) override;
     bool Readings(uint32_t address, int64_t from, int64_t to, std::vector<TReadingRow>& out,
-                  TStoreProblem& problem) override;
+                  TProblem& problem) override;
     bool DoseRates(uint32_t address, int64_t from, int64_t to, std::vector<TRatePoint>& out,
-                   TStoreProblem& problem) override;
-    bool Events(std::vector<TStoredEvent>& out, TStoreProblem& problem,
+                   TProblem& problem) override;
+    bool Events(std::vector<TStoredEvent>& out, TProblem& problem,
                 const TEventFilter& filter = {}) override;
     bool ArchiveReads(uint32_t address, int64_t from, int64_t to, std::vector<TStoredRead>& out,
-                      TStoreProblem& problem) override;
+                      TProblem& problem) override;
     bool LastBatteries(uint32_t address, int64_t before, std::vector<TBatteryRow>& out,
-                       TStoreProblem& problem) override;
+                       TProblem& problem) override;
     bool Check(QStringList& damage, std::vector<std::pair<QString, int64_t>>& counts,
-               TStoreProblem& problem) override;
-    bool Unpushed(std::vector<std::pair<QString, int64_t>>& rows, TStoreProblem& problem) override;
+               TProblem& problem) override;
+    bool Unpushed(std::vector<std::pair<QString, int64_t>>& rows, TProblem& problem) override;
     bool Unpublished(const QString& target, uint32_t address,
                      std::vector<std::pair<int64_t, TStoredRecord>>& out,
-                     TStoreProblem& problem) override;
+                     TProblem& problem) override;
     bool MarkPublished(const QString& target, const std::vector<int64_t>& ids,
-                       TStoreProblem& problem) override;
+                       TProblem& problem) override;
 
     QSqlDatabase Db() const { return QSqlDatabase::database(Connection, false); }
     bool IsSqlite() const;
@@ -107,7 +107,7 @@ class TSqlStore : public TRecordsStore {
     static void UseSqliteDirect(bool on);
 
     // Runs `body` in one transaction; on any failure rolls back and fills `problem`.
-    template <class F> bool InTransaction(TStoreProblem& problem, F body);
+    template <class F> bool InTransaction(TProblem& problem, F body);
 
   private:
     // SQLite's own statements under this connection, made on first use; null on other drivers.
@@ -118,7 +118,7 @@ class TSqlStore : public TRecordsStore {
     // The device answering at `address`, made when new (0 after a failure) as first seen at
     // `since` (the earliest row of the batch that made it; `pcTime` unless given); FindDevice
     // only looks (0: none).
-    int64_t DeviceAt(uint32_t address, int64_t pcTime, TStoreProblem& problem,
+    int64_t DeviceAt(uint32_t address, int64_t pcTime, TProblem& problem,
                      std::optional<int64_t> since = std::nullopt);
     int64_t FindDevice(uint32_t address);
 
@@ -147,7 +147,7 @@ class TRowReader {
 
 // A statement prepared, bound with `values` in order and run; a failure fills the problem.
 struct TSqlRun {
-    TSqlRun(const QSqlDatabase& db, TStoreProblem& problem)
+    TSqlRun(const QSqlDatabase& db, TProblem& problem)
         : Query(db), Problem(problem), Db(db), Path(db.databaseName()) {
         Query.setForwardOnly(true);
     }
@@ -167,7 +167,7 @@ struct TSqlRun {
         return true;
     }
     QSqlQuery Query;
-    TStoreProblem& Problem;
+    TProblem& Problem;
     QSqlDatabase Db;
     QString Path; // the file, for SQLite's own messages
 };
@@ -190,11 +190,11 @@ inline constexpr int SqliteBusyTimeoutMs = 2000;
 
 // What the operator is told of a connection (StoreConnections.cpp): the message that the store
 // at `path` cannot be used, and why;
-TStoreProblem StoreMessage(const QString& path, const QString& russian, const QString& english);
+TProblem StoreMessage(const QString& path, const QString& russian, const QString& english);
 // The operator's message for what the driver reported on the SQLite store at `path`.
-TStoreProblem ProblemOf(const QSqlError& error, const QString& path);
+TProblem ProblemOf(const QSqlError& error, const QString& path);
 // The same for any connection of the store, SQLite or a server.
-TStoreProblem ProblemOf(const QSqlError& error, const QSqlDatabase& db);
+TProblem ProblemOf(const QSqlError& error, const QSqlDatabase& db);
 // How the store on `db` is named to the operator: a file's path, a server's address.
 QString StoreName(const QSqlDatabase& db);
 void SetStoreName(const QString& connection, const QString& name);
@@ -231,7 +231,7 @@ class TPostgresDeadline {
 // it).
 void SetShareStepSeconds(int seconds);
 
-template <class F> bool TSqlStore::InTransaction(TStoreProblem& problem, F body) {
+template <class F> bool TSqlStore::InTransaction(TProblem& problem, F body) {
     QSqlDatabase db = Db();
     if (!db.transaction()) {
         problem = ProblemOf(db.lastError(), db);

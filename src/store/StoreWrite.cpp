@@ -12,7 +12,7 @@
 
 namespace {
 
-TStoreProblem ReadOnlyProblem() {
+TProblem ReadOnlyProblem() {
     return {QStringLiteral("Хранилище записей открыто только для чтения."),
             QStringLiteral("The records store is open read-only.")};
 }
@@ -73,14 +73,14 @@ struct TCopies {
 } // namespace
 
 int64_t TSqlStore::FindDevice(uint32_t address) {
-    TStoreProblem ignored;
+    TProblem ignored;
     TSqlRun q(Db(), ignored);
     if (!q.Exec(QStringLiteral("SELECT id FROM device WHERE address = ?"), {AddressHex(address)}))
         return 0;
     return q.Value(0).toLongLong();
 }
 
-int64_t TSqlStore::DeviceAt(uint32_t address, int64_t pcTime, TStoreProblem& problem,
+int64_t TSqlStore::DeviceAt(uint32_t address, int64_t pcTime, TProblem& problem,
                             std::optional<int64_t> since) {
     const auto known = DeviceIds.find(address);
     if (known != DeviceIds.end()) return known->second;
@@ -108,9 +108,9 @@ int64_t TSqlStore::DeviceAt(uint32_t address, int64_t pcTime, TStoreProblem& pro
 }
 
 bool TSqlStore::StoreArchiveRead(const TArchiveRead& read, TArchiveReadStored& out,
-                                 TStoreProblem& problem) {
+                                 TProblem& problem) {
     if (IsReadOnly) return (problem = ReadOnlyProblem()), false;
-    return InTransaction(problem, [&](TStoreProblem& p) {
+    return InTransaction(problem, [&](TProblem& p) {
         TSqlRun q(Db(), p);
         const int64_t device = DeviceAt(read.Address, read.PcTime, p);
         if (!device) return false;
@@ -213,7 +213,7 @@ bool TSqlStore::StoreArchiveRead(const TArchiveRead& read, TArchiveReadStored& o
 }
 
 bool TSqlStore::StoreReadings(uint32_t address, const std::vector<TReadingRow>& readings,
-                              const std::vector<TBatteryRow>& batteries, TStoreProblem& problem) {
+                              const std::vector<TBatteryRow>& batteries, TProblem& problem) {
     if (IsReadOnly) return (problem = ReadOnlyProblem()), false;
     if (readings.empty() && batteries.empty()) return true;
     const int64_t last = !readings.empty() ? readings.back().PcTime : batteries.back().PcTime;
@@ -224,7 +224,7 @@ bool TSqlStore::StoreReadings(uint32_t address, const std::vector<TReadingRow>& 
         first = std::min(first, r.PcTime);
     for (const TBatteryRow& b : batteries)
         first = std::min(first, b.PcTime);
-    return InTransaction(problem, [&](TStoreProblem& p) {
+    return InTransaction(problem, [&](TProblem& p) {
         TSqlRun q(Db(), p);
         const int64_t device = DeviceAt(address, last, p, first);
         if (!device) return false;
@@ -261,9 +261,9 @@ bool TSqlStore::StoreReadings(uint32_t address, const std::vector<TReadingRow>& 
     });
 }
 
-bool TSqlStore::StoreEvent(uint32_t address, const TServiceEvent& event, TStoreProblem& problem) {
+bool TSqlStore::StoreEvent(uint32_t address, const TServiceEvent& event, TProblem& problem) {
     if (IsReadOnly) return (problem = ReadOnlyProblem()), false;
-    return InTransaction(problem, [&](TStoreProblem& p) {
+    return InTransaction(problem, [&](TProblem& p) {
         TSqlRun q(Db(), p);
         const int64_t device = DeviceAt(address, event.PcTime, p);
         if (!device ||
@@ -281,10 +281,10 @@ bool TSqlStore::StoreEvent(uint32_t address, const TServiceEvent& event, TStoreP
     });
 }
 
-bool TSqlStore::MoveDevice(uint32_t from, uint32_t to, int64_t pcTime, TStoreProblem& problem) {
+bool TSqlStore::MoveDevice(uint32_t from, uint32_t to, int64_t pcTime, TProblem& problem) {
     if (IsReadOnly) return (problem = ReadOnlyProblem()), false;
     if (from == to) return true;
-    return InTransaction(problem, [&](TStoreProblem& p) {
+    return InTransaction(problem, [&](TProblem& p) {
         TSqlRun q(Db(), p);
         const int64_t device = DeviceAt(from, pcTime, p);
         if (!device) return false;
@@ -299,7 +299,7 @@ bool TSqlStore::MoveDevice(uint32_t from, uint32_t to, int64_t pcTime, TStorePro
     });
 }
 
-bool TSqlStore::SetLabel(uint32_t address, const QString& label, TStoreProblem& problem) {
+bool TSqlStore::SetLabel(uint32_t address, const QString& label, TProblem& problem) {
     if (IsReadOnly) return (problem = ReadOnlyProblem()), false;
     const qsizetype length = label.toUcs4().size();
     if (length > LabelMaxLength) {
@@ -315,7 +315,7 @@ bool TSqlStore::SetLabel(uint32_t address, const QString& label, TStoreProblem& 
     // When it was set goes with it: on a server the latest label of a unit wins. A label names a
     // device the store has seen; it neither makes one nor moves "last seen".
     const int64_t now = std::max<int64_t>(NowSeconds(), 1);
-    return InTransaction(problem, [&](TStoreProblem& p) {
+    return InTransaction(problem, [&](TProblem& p) {
         TSqlRun q(Db(), p);
         if (!q.Exec(QStringLiteral("UPDATE device SET label = ?, label_set = ? WHERE address = ?"),
                     {label, QVariant::fromValue(now), AddressHex(address)}))

@@ -287,7 +287,7 @@ TEST_F(Alarms, AFlappingAlarmIsOneEpisodeOneNotificationAndOneEvent) {
     if (!store) return StopService();
     // One event per episode, kept as of its start, with its highest value and the threshold.
     std::vector<TStoredEvent> events;
-    TStoreProblem problem;
+    TProblem problem;
     ASSERT_TRUE(RecordsStore->Events(events, problem));
     ASSERT_EQ(events.size(), 2u);
     const double highest[] = {0.314, 0.5};
@@ -314,7 +314,7 @@ TEST_F(Alarms, AnEpisodeStillOnWhenTheProgramClosesIsKeptAsItStands) {
     EndAlarms(*form);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Halvex"));
     std::vector<TStoredEvent> events;
-    TStoreProblem problem;
+    TProblem problem;
     ASSERT_TRUE(RecordsStore->Events(events, problem));
     ASSERT_EQ(events.size(), 1u);
     const QJsonObject d = QJsonDocument::fromJson(events[0].Event.Details.toUtf8()).object();

@@ -92,7 +92,7 @@ TEST_F(CtlStore, CommandsReadOnlyWhatExistsAndSayWhatTheyTake) {
     EXPECT_FALSE(QFile::exists(Dir.path() + "/missing"));
 
     {
-        TStoreProblem problem;
+        TProblem problem;
         auto store = OpenSqliteStore(path, problem);
         ASSERT_TRUE(store) << problem.English.toStdString();
         ASSERT_TRUE(store->StoreReadings(0x123456, {{1000, 10, 0.1, 2.5, 7, 0, 60}}, {}, problem));
@@ -256,7 +256,7 @@ TEST_F(CtlStore, ReadingsEventsLabelsAndAnAddressChangeKeepTheDevice) {
 TEST_F(CtlStore, AReadingValueTheDeviceSentAsNoNumberIsAnEmptyCell) {
     ASSERT_TRUE(Dir.isValid());
     {
-        TStoreProblem problem;
+        TProblem problem;
         auto store = OpenSqliteStore(Dir.path() + "/data/halvex/records.sqlite", problem);
         ASSERT_TRUE(store) << problem.English.toStdString();
         ASSERT_TRUE(store->StoreReadings(
@@ -273,7 +273,7 @@ TEST_F(CtlStore, AReadingValueTheDeviceSentAsNoNumberIsAnEmptyCell) {
 TEST_F(CtlStore, EventsReadAsSentencesFilterByKindAndKeepTheMachinesFieldsInJson) {
     ASSERT_TRUE(Dir.isValid());
     {
-        TStoreProblem problem;
+        TProblem problem;
         auto store = OpenSqliteStore(Dir.path() + "/data/halvex/records.sqlite", problem);
         ASSERT_TRUE(store) << problem.English.toStdString();
         const TServiceEvent events[] = {

@@ -9,7 +9,7 @@
 #include "archive/N42Document.h"
 #include "documents/RecordsFingerprint.h"
 #include "documents/ServiceReport.h"
-#include "history/HistoryModel.h"
+#include "records/HistoryModel.h"
 #include "tests/documents/DocumentChecks.h"
 #include "tests/history/HistoryRecords.h"
 #include "tests/support/TimeZone.h"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "alarm/AlarmText.h"
-#include "history/EventText.h"
+#include "records/EventText.h"
 #include "history/HistoryMap.h"
 #include "tests/history/HistoryRecords.h"
 

@@ -41,7 +41,7 @@ class HistoryPages : public TMainFormTest {
 TEST_F(HistoryPages, EventsReadAsSentencesAndTheMapTellsSessionsThresholdAndScale) {
     ASSERT_TRUE(OpenRunStore({false, dir.filePath("records.sqlite")}));
     TArchiveReadStored stored;
-    TStoreProblem problem;
+    TProblem problem;
     // Two reads of one walk: the second holds the first's records and two more, one unplaced.
     const std::vector<TRecordSpec> walk = {{0, 0.1f, 15, 10, 0, 1, 55.7500f, 37.6100f},
                                            {0, 0.2f, 15, 10, 5, 1, 55.7510f, 37.6120f}};

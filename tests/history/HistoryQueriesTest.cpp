@@ -24,7 +24,7 @@ class HistoryQueries : public StoreFiles {
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     THistoryQueries::TDone Answer(const char* name) {
-        return [this, name](const TStoreProblem&) { answered.push_back(name); };
+        return [this, name](const TProblem&) { answered.push_back(name); };
     }
     QObject receiver;
     std::vector<std::string> answered;
@@ -37,14 +37,14 @@ TEST_F(HistoryQueries, AJobANewerQuestionReplacedIsNotRunAndItsAnswerStillComes)
     std::atomic<int> question{1};
     std::vector<std::string> ran; // on the store's thread, read after every answer came
     queries.Ask(
-        [&ran, released](TRecordsStore*, TStoreProblem&, const THistoryQueries::TStale&) {
+        [&ran, released](TRecordsStore*, TProblem&, const THistoryQueries::TStale&) {
             released.wait();
             ran.push_back("busy");
         },
         &receiver, Answer("busy"));
     for (const int asked : {1, 2})
         queries.Ask(
-            [&ran, asked](TRecordsStore* store, TStoreProblem&, const THistoryQueries::TStale&) {
+            [&ran, asked](TRecordsStore* store, TProblem&, const THistoryQueries::TStale&) {
                 if (store) ran.push_back("question " + std::to_string(asked));
             },
             &receiver, Answer(asked == 1 ? "question 1" : "question 2"),
@@ -72,7 +72,7 @@ TEST_F(HistoryQueries, ClosingStopsTheReadingsUnderWaySkipsWhatWaitsAndKeepsALab
     {
         THistoryQueries queries(Path());
         queries.Ask(
-            [&](TRecordsStore* store, TStoreProblem& problem,
+            [&](TRecordsStore* store, TProblem& problem,
                 const THistoryQueries::TStale& stale) {
                 int batches = 0;
                 LoadReadings(*store, A, day, day + 3 * 86400, series, problem, [&] {
@@ -86,11 +86,11 @@ TEST_F(HistoryQueries, ClosingStopsTheReadingsUnderWaySkipsWhatWaitsAndKeepsALab
                 });
             },
             &receiver, Answer("readings"));
-        queries.Ask([&](TRecordsStore*, TStoreProblem&,
+        queries.Ask([&](TRecordsStore*, TProblem&,
                         const THistoryQueries::TStale&) { queuedRan = true; },
                     &receiver, Answer("queued"));
         queries.Write(
-            [](TRecordsStore* store, TStoreProblem& problem) {
+            [](TRecordsStore* store, TProblem& problem) {
                 store->SetLabel(A, QStringLiteral("shelf 3"), problem);
             },
             &receiver, Answer("label"));

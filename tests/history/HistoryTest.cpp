@@ -1,7 +1,7 @@
 // The history window's rules on a real store file filled through the store's own writes: which
 // records a period and kind select, statistics per kind across reads, the devices' battery
 // condition, the map's proportions and the readings' gaps.
-#include "history/HistoryModel.h"
+#include "records/HistoryModel.h"
 #include "history/HistoryQueries.h"
 #include "tests/history/HistoryRecords.h"
 #include "tests/support/TimeZone.h"
@@ -168,8 +168,8 @@ TEST_F(History, ReadingsLoadAcrossDaysWithTheLiveChartsGapRule) {
     EXPECT_EQ(series.Breaks(), std::vector<size_t>{200});
     // Read in two halves at once (the later from midnight, over a second connection), the same
     // points with no break at the seam; without a second connection the first reads it all.
-    TStoreThread second([this](TStoreProblem& p) { return OpenSqliteStore(Path(), p); }, "second");
-    TStoreThread none([](TStoreProblem&) { return std::unique_ptr<TRecordsStore>(); }, "none");
+    TStoreThread second([this](TProblem& p) { return OpenSqliteStore(Path(), p); }, "second");
+    TStoreThread none([](TProblem&) { return std::unique_ptr<TRecordsStore>(); }, "none");
     for (TStoreThread* another : {&second, &none}) {
         TDoseSeries halves;
         ASSERT_TRUE(LoadReadings(*store, A, midnight - 86400, midnight + 86400, halves, Problem,

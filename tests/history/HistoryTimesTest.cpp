@@ -1,7 +1,7 @@
 // The rules without a store: the times halvexctl takes for a period, a session's working time
 // with its pauses, and the name an export is offered under.
 #include "history/HistoryTimes.h"
-#include "history/HistoryModel.h"
+#include "records/HistoryModel.h"
 #include "tests/support/TimeZone.h"
 
 #include <gtest/gtest.h>

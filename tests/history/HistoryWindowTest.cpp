@@ -1,7 +1,7 @@
 // The history window opened as the operator does (View → History…), over a store of two reads:
 // it shows the records once, follows a language switch at once, and exports what it shows with
 // halvexctl's writers. Without a store the menu entry says why.
-#include "history/HistoryModel.h"
+#include "records/HistoryModel.h"
 #include "history/HistoryView.h"
 #include "tests/history/HistoryRecords.h"
 #include "tests/history/HistorySettled.h"
@@ -57,7 +57,7 @@ TEST_F(HistoryWindow, OpensFromTheMenuFollowsTheLanguageAndExportsWhatItShows) {
                                             {1, 40.f, 15, 10, 5},
                                             {0, 0.3f, 15, 10, 10, 1, 55.76f, 37.62f}};
     TArchiveReadStored stored;
-    TStoreProblem problem;
+    TProblem problem;
     for (int64_t pcTime : {1781600000, 1781600600})
         ASSERT_TRUE(RecordsStore->StoreArchiveRead(ReadOfSpecs(A, pcTime, specs), stored, problem));
 
@@ -117,7 +117,7 @@ TEST_F(HistoryWindow, FollowsWhatAnotherConnectionWrites) {
     ASSERT_TRUE(OpenRunStore({false, path}));
     std::vector<TRecordSpec> specs = {{0, 0.1f, 15, 10, 0}, {0, 0.2f, 15, 10, 10}};
     TArchiveReadStored stored;
-    TStoreProblem problem;
+    TProblem problem;
     ASSERT_TRUE(RecordsStore->StoreArchiveRead(ReadOfSpecs(A, 1781600000, specs), stored, problem));
     ASSERT_TRUE(RecordsStore->StoreReadings(A, {{1781600000, 0, 0.1, 1, 5, 0, 1}}, {}, problem));
 

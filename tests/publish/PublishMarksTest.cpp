@@ -11,7 +11,7 @@ namespace {
 
 std::vector<int64_t> Ids(TRecordsStore& store, const QString& target, uint32_t address) {
     std::vector<std::pair<int64_t, TStoredRecord>> records;
-    TStoreProblem problem;
+    TProblem problem;
     EXPECT_TRUE(store.Unpublished(target, address, records, problem))
         << problem.English.toStdString();
     std::vector<int64_t> ids;
@@ -21,7 +21,7 @@ std::vector<int64_t> Ids(TRecordsStore& store, const QString& target, uint32_t a
 }
 
 void CheckMarks(TRecordsStore& store) {
-    TStoreProblem problem;
+    TProblem problem;
     TArchiveReadStored stored;
     ASSERT_TRUE(store.StoreArchiveRead(ReadOf(0x03C8FD, 1781500000, {1, 2, 3}), stored, problem));
     ASSERT_TRUE(store.StoreArchiveRead(ReadOf(0x0A0B0C, 1781500001, {7}), stored, problem));
@@ -41,7 +41,7 @@ void CheckMarks(TRecordsStore& store) {
 
 TEST(PublishMarks, OnASqliteFile) {
     QTemporaryDir dir;
-    TStoreProblem problem;
+    TProblem problem;
     auto store = OpenSqliteStore(dir.filePath(QStringLiteral("records.sqlite")), problem);
     ASSERT_TRUE(store) << problem.English.toStdString();
     CheckMarks(*store);
@@ -51,8 +51,8 @@ TEST(PublishMarks, OnAServer) {
     TPgServer server;
     ASSERT_TRUE(server.Running()) << server.Why().toStdString();
     ASSERT_TRUE(server.CreateDatabase(QStringLiteral("dept")));
-    TStoreProblem problem;
-    auto store = OpenServerStore(server.Url(QStringLiteral("dept")), problem);
+    TProblem problem;
+    auto store = OpenPostgresStore(server.Url(QStringLiteral("dept")), problem);
     ASSERT_TRUE(store) << problem.English.toStdString();
     CheckMarks(*store);
 }

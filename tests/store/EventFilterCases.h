@@ -11,7 +11,7 @@
 // Stores the cases' events into the empty `store` and asks each filter.
 inline void ExpectEventsFilteredByDeviceAndTime(TRecordsStore& store) {
     constexpr uint32_t A = 0x03C8FD, B = 0x123456;
-    TStoreProblem problem;
+    TProblem problem;
     const std::pair<uint32_t, int64_t> stored[] = {{A, 100}, {B, 150}, {B, 250}, {A, 300}};
     for (const auto& [address, time] : stored)
         ASSERT_TRUE(store.StoreEvent(address, {time, "clock", true, "{}"}, problem))

@@ -19,7 +19,7 @@ namespace {
 
 // Every read in the file came with all of its records, and the file is sound.
 void ExpectWholeReads(const QString& path, int& reads) {
-    TStoreProblem problem;
+    TProblem problem;
     auto store = OpenSqliteStore(path, problem);
     ASSERT_TRUE(store) << problem.English.toStdString();
     QStringList damage;
@@ -120,8 +120,8 @@ TEST_F(StoreFiles, ReadingsThatFindTheDiskFullBeforeAnEventGiveTheStoreUpAndNoth
     TSmallDisk disk(Path("disk"), 512);
     ASSERT_TRUE(disk.Mounted) << "mount: " << std::strerror(errno);
     SetSteadyFunction([] { return int64_t(0); }); // no batch of readings falls due by itself
-    TStoreProblem told;
-    SetStoreProblemSink([&told](const TStoreProblem& p) { told = p; });
+    TProblem told;
+    SetStoreProblemSink([&told](const TProblem& p) { told = p; });
     ASSERT_TRUE(OpenRunStore({false, disk.Dir + "/records.sqlite"}));
     ASSERT_TRUE(disk.Fill());
     for (int i = 0; i < 20000; ++i)

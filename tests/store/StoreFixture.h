@@ -86,5 +86,5 @@ class StoreFiles : public ::testing::Test {
         return OpenSqliteStore(path, Problem);
     }
     QTemporaryDir Dir;
-    TStoreProblem Problem;
+    TProblem Problem;
 };

@@ -68,17 +68,17 @@ class SharedStore : public StoreFiles {
 
 TEST_F(SharedStore, PushingTwiceAddsNothingAndTheServerReadsBackTheSame) {
     const QString pc = PcStore("a.sqlite", {{1, 2, 3}, {1, 1, 2, 3, 4}});
-    ASSERT_TRUE(PushToServer(pc, Server.Url("dept"), Counts, Problem))
+    ASSERT_TRUE(PushToShare(pc, Server.Url("dept"), Counts, Problem))
         << Problem.English.toStdString();
     // Two reads, five records (1 twice), one reading, one event; the device is no pushed row.
     EXPECT_EQ(Counts.Sent, 2 + 5 + 1 + 1);
     EXPECT_EQ(Counts.Already, 0);
     EXPECT_EQ(Unpushed(pc), 0);
-    ASSERT_TRUE(PushToServer(pc, Server.Url("dept"), Counts, Problem));
+    ASSERT_TRUE(PushToShare(pc, Server.Url("dept"), Counts, Problem));
     EXPECT_EQ(Counts.Sent, 0);
 
     auto local = Open(pc);
-    auto shared = OpenServerStore(Server.Url("dept"), Problem);
+    auto shared = OpenPostgresStore(Server.Url("dept"), Problem);
     ASSERT_TRUE(shared) << Problem.English.toStdString();
     std::vector<TStoredRecord> mine, theirs;
     ASSERT_TRUE(local->Records({}, mine, Problem));
@@ -110,7 +110,7 @@ TEST_F(SharedStore, PushingTwiceAddsNothingAndTheServerReadsBackTheSame) {
 }
 
 TEST_F(SharedStore, EventsAreSelectedByDeviceAndTimeOnTheServerToo) {
-    auto shared = OpenServerStore(Server.Url("dept"), Problem);
+    auto shared = OpenPostgresStore(Server.Url("dept"), Problem);
     ASSERT_TRUE(shared) << Problem.English.toStdString();
     ExpectEventsFilteredByDeviceAndTime(*shared);
 }
@@ -118,9 +118,9 @@ TEST_F(SharedStore, EventsAreSelectedByDeviceAndTimeOnTheServerToo) {
 TEST_F(SharedStore, TwoPcsWithOverlappingReadsLeaveOneCopyOfEachRecord) {
     const QString first = PcStore("a.sqlite", {{1, 2, 3, 3}});
     const QString second = PcStore("b.sqlite", {{2, 3, 3, 3, 4}, {2, 3, 3, 3, 4, 5}});
-    ASSERT_TRUE(PushToServer(first, Server.Url("dept"), Counts, Problem))
+    ASSERT_TRUE(PushToShare(first, Server.Url("dept"), Counts, Problem))
         << Problem.English.toStdString();
-    ASSERT_TRUE(PushToServer(second, Server.Url("dept"), Counts, Problem))
+    ASSERT_TRUE(PushToShare(second, Server.Url("dept"), Counts, Problem))
         << Problem.English.toStdString();
     // The second PC held 2, 3 (three times), 4, 5: of those the server had 2 and 3 twice.
     EXPECT_EQ(Counts.Already, 3);
@@ -136,7 +136,7 @@ TEST_F(SharedStore, AServerThatIsDownOrRefusesLeavesEveryRowUnpushed) {
     ASSERT_GT(waiting, 0);
     // The schema made by its owner; then the README's two roles: one that pushes, one that
     // reads for the reports.
-    ASSERT_TRUE(OpenServerStore(Server.Url("dept"), Problem)) << Problem.English.toStdString();
+    ASSERT_TRUE(OpenPostgresStore(Server.Url("dept"), Problem)) << Problem.English.toStdString();
     for (const char* sql : {"CREATE ROLE pusher LOGIN PASSWORD 'halvex-test-secret'",
                             "CREATE ROLE reader LOGIN PASSWORD 'halvex-test-secret'",
                             "GRANT SELECT, INSERT, UPDATE ON ALL TABLES IN SCHEMA public TO "
@@ -155,19 +155,19 @@ TEST_F(SharedStore, AServerThatIsDownOrRefusesLeavesEveryRowUnpushed) {
     };
     for (const auto& c : cases) {
         Problem = {};
-        EXPECT_FALSE(PushToServer(pc, c.Url, Counts, Problem)) << c.Says;
+        EXPECT_FALSE(PushToShare(pc, c.Url, Counts, Problem)) << c.Says;
         EXPECT_TRUE(Problem.English.contains(c.Says)) << Problem.English.toStdString();
         EXPECT_FALSE(Problem.Russian.isEmpty());
         EXPECT_EQ(Unpushed(pc), waiting) << c.Says;
     }
     EXPECT_EQ(ServerRows("device"), 0);
-    ASSERT_TRUE(PushToServer(pc, Server.Url("dept", "pusher"), Counts, Problem))
+    ASSERT_TRUE(PushToShare(pc, Server.Url("dept", "pusher"), Counts, Problem))
         << Problem.English.toStdString();
     EXPECT_EQ(ServerRows("archive_record"), 2);
 
     const QString later = PcStore("b.sqlite", {{9}});
     ASSERT_TRUE(Server.Sql("UPDATE schema_version SET version = version + 1", "dept"));
-    EXPECT_FALSE(PushToServer(later, Server.Url("dept"), Counts, Problem));
+    EXPECT_FALSE(PushToShare(later, Server.Url("dept"), Counts, Problem));
     EXPECT_TRUE(Problem.English.contains("newer Halvex")) << Problem.English.toStdString();
     EXPECT_EQ(Unpushed(later), 4);
     EXPECT_EQ(ServerRows("archive_record"), 2);
@@ -179,9 +179,9 @@ TEST_F(SharedStore, AServerKilledInTheMiddleOfAPushLosesAndDoublesNothing) {
 
     bool pushed = true;
     std::thread push([&] {
-        TStoreProblem problem;
+        TProblem problem;
         TPushCounts counts;
-        pushed = PushToServer(Path(), Server.Url("dept"), counts, problem);
+        pushed = PushToShare(Path(), Server.Url("dept"), counts, problem);
     });
     // Killed once the server committed a part of the readings.
     const bool started = Eventually([&] { return ServerRows("reading") > 0; }, 5, 120000);
@@ -191,17 +191,17 @@ TEST_F(SharedStore, AServerKilledInTheMiddleOfAPushLosesAndDoublesNothing) {
     EXPECT_FALSE(pushed);
     ASSERT_TRUE(Server.Start()) << Server.Why().toStdString();
     EXPECT_LT(ServerRows("reading"), Count);
-    ASSERT_TRUE(PushToServer(Path(), Server.Url("dept"), Counts, Problem))
+    ASSERT_TRUE(PushToShare(Path(), Server.Url("dept"), Counts, Problem))
         << Problem.English.toStdString();
     EXPECT_EQ(ServerRows("reading"), Count);
     EXPECT_EQ(Unpushed(Path()), 0);
 
     // The history window reads them back from the server in two halves over two connections.
     const QString url = Server.Url("dept");
-    auto shared = OpenServerStore(url, Problem);
+    auto shared = OpenPostgresStore(url, Problem);
     ASSERT_TRUE(shared) << Problem.English.toStdString();
     TDoseSeries series;
-    TStoreThread second([&url](TStoreProblem& p) { return OpenServerStore(url, p); }, "second");
+    TStoreThread second([&url](TProblem& p) { return OpenPostgresStore(url, p); }, "second");
     ASSERT_TRUE(
         LoadReadings(*shared, A, 1750000000, 1750000000 + Count, series, Problem, {}, &second))
         << Problem.English.toStdString();
@@ -217,7 +217,7 @@ TEST_F(SharedStore, ThePusherRetriesUntilTheServerIsBackAndTellsBothOnce) {
     {
         TSharePusher pusher(
             pc, Server.Url("dept"),
-            [&](const TStoreProblem& p) {
+            [&](const TProblem& p) {
                 QMutexLocker l(&lock);
                 told << (p.Empty() ? QStringLiteral("works") : p.English);
             },
@@ -270,7 +270,7 @@ TEST_F(SharedStore, AUnitStaysOneUnitOnTheServerAndWhatChangesOnThePcFollows) {
     ASSERT_TRUE(pc) << Problem.English.toStdString();
     TArchiveReadStored stored;
     ASSERT_TRUE(pc->StoreArchiveRead(ReadOf(A, T, {1, 2, 3}), stored, Problem));
-    ASSERT_TRUE(PushToServer(Path("a.sqlite"), dept, Counts, Problem))
+    ASSERT_TRUE(PushToShare(Path("a.sqlite"), dept, Counts, Problem))
         << Problem.English.toStdString();
 
     // Labelled, given another address, read again (records 2 and 3 seen again), erased.
@@ -284,7 +284,7 @@ TEST_F(SharedStore, AUnitStaysOneUnitOnTheServerAndWhatChangesOnThePcFollows) {
     ASSERT_TRUE(pc->StoreEvent(B, {T + 800, "erase", true, "{}"}, Problem));
     ASSERT_TRUE(pc->StoreReadings(B, {{T + 900, 3600, 0.12, 1.5, 20, 0, 100}}, {}, Problem));
     pc.reset();
-    ASSERT_TRUE(PushToServer(Path("a.sqlite"), dept, Counts, Problem))
+    ASSERT_TRUE(PushToShare(Path("a.sqlite"), dept, Counts, Problem))
         << Problem.English.toStdString();
     const QString one = QStringLiteral("dept");
     EXPECT_EQ(ServerRows("device"), 1);
@@ -306,7 +306,7 @@ TEST_F(SharedStore, AUnitStaysOneUnitOnTheServerAndWhatChangesOnThePcFollows) {
     auto other = Open(Path("b.sqlite"));
     ASSERT_TRUE(other->StoreArchiveRead(ReadOf(A, T + 300, {1, 2}), stored, Problem));
     other.reset();
-    ASSERT_TRUE(PushToServer(Path("b.sqlite"), dept, Counts, Problem))
+    ASSERT_TRUE(PushToShare(Path("b.sqlite"), dept, Counts, Problem))
         << Problem.English.toStdString();
     EXPECT_EQ(ServerRows("device"), 1);
     EXPECT_EQ(Server.Number("SELECT COUNT(*) - COUNT(DISTINCT address) FROM device_address", one),
@@ -317,7 +317,7 @@ TEST_F(SharedStore, AUnitStaysOneUnitOnTheServerAndWhatChangesOnThePcFollows) {
     auto third = Open(Path("c.sqlite"));
     ASSERT_TRUE(third->StoreArchiveRead(ReadOf(A, T + 5000, {7}), stored, Problem));
     third.reset();
-    ASSERT_TRUE(PushToServer(Path("c.sqlite"), dept, Counts, Problem))
+    ASSERT_TRUE(PushToShare(Path("c.sqlite"), dept, Counts, Problem))
         << Problem.English.toStdString();
     EXPECT_EQ(ServerRows("device"), 2);
     EXPECT_EQ(Server.Number("SELECT COUNT(*) FROM device WHERE address = '03C8FD'", one), 1);
@@ -331,14 +331,14 @@ TEST_F(SharedStore, TwoFirstPushesToAnEmptyServerAtOnceBothGoThrough) {
     const QString first = PcStore("a.sqlite", {{1, 2}});
     const QString second = PcStore("b.sqlite", {{2, 3}});
     bool ok[2] = {false, false};
-    TStoreProblem problems[2];
+    TProblem problems[2];
     {
         std::thread a([&] {
             TPushCounts counts;
-            ok[0] = PushToServer(first, Server.Url("dept"), counts, problems[0]);
+            ok[0] = PushToShare(first, Server.Url("dept"), counts, problems[0]);
         });
         TPushCounts counts;
-        ok[1] = PushToServer(second, Server.Url("dept"), counts, problems[1]);
+        ok[1] = PushToShare(second, Server.Url("dept"), counts, problems[1]);
         a.join();
     }
     EXPECT_TRUE(ok[0]) << problems[0].English.toStdString();
@@ -352,10 +352,10 @@ TEST_F(SharedStore, APushToAServerThatStopsAnsweringEndsAndKeepsItsRows) {
     ASSERT_NO_FATAL_FAILURE(StoreManyReadings(Count));
     SetShareStepSeconds(5);
     bool pushed = true;
-    TStoreProblem problem;
+    TProblem problem;
     std::thread push([&] {
         TPushCounts counts;
-        pushed = PushToServer(Path(), Server.Url("dept"), counts, problem);
+        pushed = PushToShare(Path(), Server.Url("dept"), counts, problem);
     });
     const bool started = Eventually([&] { return ServerRows("reading") > 0; }, 5, 120000);
     Server.Pause(true);
@@ -369,7 +369,7 @@ TEST_F(SharedStore, APushToAServerThatStopsAnsweringEndsAndKeepsItsRows) {
     // The rest goes on the next push; on a busy machine a batch may outlast the short limit.
     bool again = false;
     for (int i = 0; i < 5 && !again; ++i)
-        again = PushToServer(Path(), Server.Url("dept"), Counts, Problem);
+        again = PushToShare(Path(), Server.Url("dept"), Counts, Problem);
     SetShareStepSeconds(50);
     ASSERT_TRUE(again) << Problem.English.toStdString();
     EXPECT_EQ(ServerRows("reading"), Count);

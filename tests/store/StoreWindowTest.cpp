@@ -34,7 +34,7 @@ class ArchiveTabWithStore : public TMainFormTest {
         ComputeEncodedSizes(ObjectTable, ObjectTableCount);
         form->PageControl1->setCurrentWidget(form->TabSheet3);
         SetMessageSink([this](const QString& text) { messages << text; });
-        SetStoreProblemSink([this](const TStoreProblem& p) { messages << p.English; });
+        SetStoreProblemSink([this](const TProblem& p) { messages << p.English; });
         ASSERT_TRUE(OpenRunStore({false, dir.filePath("records.sqlite")}));
         Start(300, 3);
     }
@@ -62,7 +62,7 @@ class ArchiveTabWithStore : public TMainFormTest {
     }
     int64_t StoredRecords() {
         std::vector<TStoredRecord> records;
-        TStoreProblem problem;
+        TProblem problem;
         EXPECT_TRUE(RecordsStore->Records({}, records, problem));
         return int64_t(records.size());
     }
@@ -130,7 +130,7 @@ TEST_F(ArchiveTabWithStore, TheEraseOffersOnlyReadThenEraseUntilThisRunKeptTheAr
         << question.toStdString();
     EXPECT_EQ(device->Model().Commands(2), 1);
     std::vector<TStoredEvent> events;
-    TStoreProblem problem;
+    TProblem problem;
     ASSERT_TRUE(RecordsStore->Events(events, problem));
     ASSERT_EQ(events.size(), 2u);
     EXPECT_TRUE(events[1].Event.Details.contains("\"records_kept\":40"))
@@ -171,7 +171,7 @@ TEST_F(ArchiveTabWithStore, AServerThatIsDownIsToldInThePortTooltipOnly) {
     })) << form->StatusBar1->Panel(3)->toolTip().toStdString();
     EXPECT_TRUE(messages.isEmpty()) << messages.join('\n').toStdString();
     std::vector<std::pair<QString, int64_t>> unpushed;
-    TStoreProblem problem;
+    TProblem problem;
     ASSERT_TRUE(RecordsStore->Unpushed(unpushed, problem));
     EXPECT_EQ(unpushed[1], std::make_pair(QStringLiteral("archive_record"), int64_t(300)));
 }

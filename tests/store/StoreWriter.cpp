@@ -8,7 +8,7 @@
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     if (argc != 2) return 2;
-    TStoreProblem problem;
+    TProblem problem;
     auto store = OpenSqliteStore(QString::fromLocal8Bit(argv[1]), problem);
     if (!store) {
         std::fprintf(stderr, "%s\n", problem.English.toUtf8().constData());

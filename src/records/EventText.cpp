@@ -1,4 +1,4 @@
-#include "history/EventText.h"
+#include "records/EventText.h"
 
 #include <QJsonDocument>
 #include <algorithm>

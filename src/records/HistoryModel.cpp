@@ -1,4 +1,4 @@
-#include "history/HistoryModel.h"
+#include "records/HistoryModel.h"
 
 #include "base/Clock.h"
 
