@@ -7,7 +7,7 @@ class QString;
 class TForm1;
 class TForm2;
 
-// Where pushing to the shared records store failing, and working again, is noted besides the
+// Where pushing to the share failing, and working again, is noted besides the
 // port panel's tooltip (standard error with --verbose).
 void SetShareNoteSink(std::function<void(const QString&)> sink);
 

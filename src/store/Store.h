@@ -155,7 +155,7 @@ class TRecordsStore {
     // The integrity check's verdict (empty when sound) and the row count of every table.
     virtual bool Check(QStringList& damage, std::vector<std::pair<QString, int64_t>>& counts,
                        TProblem& problem) = 0;
-    // Per table, the rows not yet pushed to a shared server.
+    // Per table, the rows not yet pushed to a share.
     virtual bool Unpushed(std::vector<std::pair<QString, int64_t>>& rows,
                           TProblem& problem) = 0;
     // The archive records of the device at `address` not yet published to `target` (a broker

@@ -1,10 +1,10 @@
 #pragma once
-// Which records store a run keeps, and which department's server it pushes to: the options,
+// Which records store a run keeps, and which share of the department's it pushes to: the options,
 // the environment and prog.ini, in that order.
 #include <QString>
 
 struct TStoreChoice {
-    // A constructor, so that a choice without a shared server is written {off, file}.
+    // A constructor, so that a choice without a share is written {off, file}.
     TStoreChoice(bool off = false, QString file = {}, QString share = {})
         : Off(off), File(std::move(file)), Share(std::move(share)) {}
     bool Off;      // --no-store
@@ -18,10 +18,10 @@ QString DefaultStorePath();
 // --no-store.
 QString ChosenStorePath(const TStoreChoice& choice);
 
-// The shared server this run pushes to: --share, else HALVEX_SHARE; empty with --no-store.
+// The share this run pushes to: --share, else HALVEX_SHARE; empty with --no-store.
 QString ChosenShare(const TStoreChoice& choice);
 
-// The window's choice, given the department's server that an administrator may name once per PC
+// The window's choice, given the department's share that an administrator may name once per PC
 // in prog.ini ([Halvex] Share=URL); --share and HALVEX_SHARE win over it. `note` gets why a
 // server named there is not used.
 TStoreChoice WithIniShare(TStoreChoice choice, const QString& iniPath, QString& note);

@@ -97,7 +97,7 @@ class TSqlStore : public TRecordsStore {
 
     QSqlDatabase Db() const { return QSqlDatabase::database(Connection, false); }
     bool IsSqlite() const;
-    // On a shared server a reading, a battery reading or an event it holds already (the same
+    // On a share a reading, a battery reading or an event it holds already (the same
     // moment, pushed by another PC or stored twice within a second) is not added again, rather
     // than costing the batch; a PC's own SQLite store has no such identities.
     const char* SkipsHeldRows() const { return IsSqlite() ? "" : " ON CONFLICT DO NOTHING"; }
