@@ -10,7 +10,7 @@
 #include "link/ObjectTable.h"
 #include "link/SerialLink.h"
 #include "store/StoreRun.h"
-#include "tests/support/MainFormTest.h"
+#include "tests/support/ArchiveTabTest.h"
 #include "tests/support/QuietDevice.h"
 #include "tests/support/SimOpener.h"
 #include "tests/support/TimeZone.h"
@@ -39,45 +39,22 @@ void CountProcessEnd(int) {
     ++ProcessEnds;
 }
 
-class ArchiveTab : public TMainFormTest {
+class ArchiveTab : public TArchiveTabTest {
   protected:
     void SetUp() override {
         QLocale::setDefault(QLocale::c());
-        before = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        TMainFormTest::SetUp();
-        ComputeEncodedSizes(ObjectTable, ObjectTableCount);
-        form->PageControl1->setCurrentWidget(form->TabSheet3);
+        TArchiveTabTest::SetUp();
         ArchiveLoaded = false;
         CurrentPage = 0;
         PageCount = 1;
         std::memset(ArchiveBuffer, 0, sizeof ArchiveBuffer);
         DeviceSettings.DoseRateThreshold = 0.3f;
-        SetMessageSink([this](const QString& text) { messages << text; });
         Start(300, 3);
     }
     void TearDown() override {
-        CloseRunStore();
-        SetMessageSink(nullptr);
         SetSaveNameAsker(nullptr);
-        ClosePort();
-        opener.reset();
-        device.reset();
-        TMainFormTest::TearDown();
-        QDir::setCurrent(before);
-        ArchiveLoaded = false;
+        TArchiveTabTest::TearDown();
         DeviceSettings = TDeviceSettings{};
-    }
-    void Start(int records, int pages, bool gaps = false) {
-        ClosePort();
-        opener.reset();
-        TSimOptions options = QuietDevice();
-        options.ArchiveRecords = records;
-        options.ArchivePages = pages;
-        options.ArchiveGaps = gaps;
-        device = std::make_unique<TSimDevice>(options);
-        opener = std::make_unique<TSimOpener>(*device, 3);
-        ASSERT_NE(OpenPort(3), nullptr);
     }
     TDeviceModel& Model() { return device->Model(); }
     QString Status() const { return form->StatusBar1->PanelText(0); }
@@ -88,11 +65,6 @@ class ArchiveTab : public TMainFormTest {
         return f.readAll().count("\r\n");
     }
     TScopedTimeZone zone;
-    QTemporaryDir dir;
-    QString before;
-    QStringList messages;
-    std::unique_ptr<TSimDevice> device;
-    std::unique_ptr<TSimOpener> opener;
 };
 
 TEST_F(ArchiveTab, ReadShowsPageOneAndEveryPageIsReachable) {

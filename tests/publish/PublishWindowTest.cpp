@@ -10,7 +10,7 @@
 #include "publish/PublishSession.h"
 #include "store/StoreRun.h"
 #include "tests/support/Eventually.h"
-#include "tests/support/MainFormTest.h"
+#include "tests/support/ArchiveTabTest.h"
 #include "tests/support/MqttBroker.h"
 #include "tests/support/QuietDevice.h"
 #include "tests/support/SimOpener.h"
@@ -23,45 +23,22 @@
 
 namespace {
 
-class WindowPublishing : public TMainFormTest {
+class WindowPublishing : public TArchiveTabTest {
   protected:
     void SetUp() override {
-        before = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        TMainFormTest::SetUp();
-        ComputeEncodedSizes(ObjectTable, ObjectTableCount);
-        form->PageControl1->setCurrentWidget(form->TabSheet3);
-        SetMessageSink([this](const QString& text) { messages << text; });
+        TArchiveTabTest::SetUp();
         ASSERT_TRUE(OpenRunStore({false, dir.filePath("records.sqlite")}));
-        TSimOptions options = QuietDevice();
-        options.ArchiveRecords = 300;
-        options.ArchivePages = 3;
-        device = std::make_unique<TSimDevice>(options);
-        opener = std::make_unique<TSimOpener>(*device, 3);
-        ASSERT_NE(OpenPort(3), nullptr);
+        Start(300, 3);
     }
     void TearDown() override {
         CloseRunPublisher(0);
-        CloseRunStore();
-        SetMessageSink(nullptr);
-        ClosePort();
-        opener.reset();
-        device.reset();
-        TMainFormTest::TearDown();
-        QDir::setCurrent(before);
-        ArchiveLoaded = false;
-        LanguageIndex = 0;
+        TArchiveTabTest::TearDown();
     }
     QString Tooltip() {
         QApplication::processEvents();
         return form->StatusBar1->Panel(3)->toolTip();
     }
 
-    QTemporaryDir dir;
-    QString before;
-    QStringList messages;
-    std::unique_ptr<TSimDevice> device;
-    std::unique_ptr<TSimOpener> opener;
     TMqttBroker broker;
 };
 

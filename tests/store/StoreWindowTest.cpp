@@ -9,7 +9,7 @@
 #include "link/SerialLink.h"
 #include "store/StoreRun.h"
 #include "tests/support/Eventually.h"
-#include "tests/support/MainFormTest.h"
+#include "tests/support/ArchiveTabTest.h"
 #include "tests/support/QuietDevice.h"
 #include "tests/support/SimOpener.h"
 #include "ui/Forms.h"
@@ -25,40 +25,17 @@
 
 namespace {
 
-class ArchiveTabWithStore : public TMainFormTest {
+class ArchiveTabWithStore : public TArchiveTabTest {
   protected:
     void SetUp() override {
-        before = QDir::currentPath();
-        ASSERT_TRUE(QDir::setCurrent(dir.path()));
-        TMainFormTest::SetUp();
-        ComputeEncodedSizes(ObjectTable, ObjectTableCount);
-        form->PageControl1->setCurrentWidget(form->TabSheet3);
-        SetMessageSink([this](const QString& text) { messages << text; });
+        TArchiveTabTest::SetUp();
         SetStoreProblemSink([this](const TProblem& p) { messages << p.English; });
         ASSERT_TRUE(OpenRunStore({false, dir.filePath("records.sqlite")}));
         Start(300, 3);
     }
     void TearDown() override {
-        CloseRunStore();
+        TArchiveTabTest::TearDown();
         SetStoreProblemSink({});
-        SetMessageSink(nullptr);
-        ClosePort();
-        opener.reset();
-        device.reset();
-        TMainFormTest::TearDown();
-        QDir::setCurrent(before);
-        ArchiveLoaded = false;
-        LanguageIndex = 0;
-    }
-    void Start(int records, int pages) {
-        ClosePort();
-        opener.reset();
-        TSimOptions options = QuietDevice();
-        options.ArchiveRecords = records;
-        options.ArchivePages = pages;
-        device = std::make_unique<TSimDevice>(options);
-        opener = std::make_unique<TSimOpener>(*device, 3);
-        ASSERT_NE(OpenPort(3), nullptr);
     }
     int64_t StoredRecords() {
         std::vector<TStoredRecord> records;
@@ -81,11 +58,7 @@ class ArchiveTabWithStore : public TMainFormTest {
         });
     }
 
-    QTemporaryDir dir;
-    QString before;
-    std::unique_ptr<TSimDevice> device;
-    std::unique_ptr<TSimOpener> opener;
-    QStringList messages, buttons;
+    QStringList buttons;
     QString question, defaultButton;
 };
 
