@@ -6,13 +6,13 @@
 #include "store/StoreRun.h"
 #include "tests/store/StoreFixture.h"
 #include "tests/support/ChildProgram.h"
+#include "tests/support/SmallDisk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <csignal>
-#include <sys/mount.h>
 #include <unistd.h>
 
 namespace {
@@ -43,35 +43,6 @@ void ExpectWholeReads(const QString& path, int& reads) {
     QSqlDatabase::removeDatabase("check");
 }
 
-// A tmpfs of `kib` KiB at `dir`, unmounted at the end.
-class TSmallDisk {
-  public:
-    TSmallDisk(const QString& dir, int kib) : Dir(dir) {
-        QDir().mkpath(dir);
-        const QByteArray options = "size=" + QByteArray::number(kib) + "k";
-        Mounted = ::mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0,
-                          options.constData()) == 0;
-    }
-    ~TSmallDisk() {
-        if (Mounted) ::umount2(QFile::encodeName(Dir).constData(), MNT_DETACH);
-    }
-    // Takes every byte left with a file of its own.
-    bool Fill() {
-        QFile filler(Dir + "/filler");
-        if (!filler.open(QIODevice::WriteOnly)) return false;
-        const QByteArray block(4096, 'f');
-        while (filler.write(block) == block.size() && filler.flush()) {
-        }
-        return true;
-    }
-    bool ReadOnly() {
-        return ::mount(nullptr, QFile::encodeName(Dir).constData(), nullptr, MS_REMOUNT | MS_RDONLY,
-                       nullptr) == 0;
-    }
-    QString Dir;
-    bool Mounted = false;
-};
-
 #define NEED_ROOT()                                                                                \
     if (geteuid() != 0)                                                                            \
     GTEST_SKIP() << "mounting a small tmpfs needs root; run the suite as root to cover a full "    \
@@ -91,9 +62,9 @@ TEST_F(StoreFiles, AProcessKilledWhileStoringLeavesWholeReadsOnly) {
 
 TEST_F(StoreFiles, AFullDiskIsToldAndTheStoreStaysSound) {
     NEED_ROOT();
-    TSmallDisk disk(Path("disk"), 512);
-    ASSERT_TRUE(disk.Mounted) << "mount: " << std::strerror(errno);
-    const QString path = disk.Dir + "/records.sqlite";
+    TSmallDisk disk(512);
+    ASSERT_TRUE(disk.Mounted()) << disk.Why().toStdString();
+    const QString path = disk.File("records.sqlite");
     auto store = Open(path);
     ASSERT_TRUE(store) << Problem.English.toStdString();
     TArchiveReadStored stored;
@@ -107,7 +78,7 @@ TEST_F(StoreFiles, AFullDiskIsToldAndTheStoreStaysSound) {
     EXPECT_TRUE(Problem.English.contains("the disk is full")) << Problem.English.toStdString();
     EXPECT_TRUE(Problem.Russian.contains("диск заполнен"));
     store.reset();
-    QFile::remove(disk.Dir + "/filler");
+    disk.Empty();
     int reads = 0;
     ExpectWholeReads(path, reads);
     EXPECT_EQ(reads, 1);
@@ -117,12 +88,12 @@ TEST_F(StoreFiles, AFullDiskIsToldAndTheStoreStaysSound) {
 // disk full the store is given up, and the event must not be written into a store that is gone.
 TEST_F(StoreFiles, ReadingsThatFindTheDiskFullBeforeAnEventGiveTheStoreUpAndNothingElse) {
     NEED_ROOT();
-    TSmallDisk disk(Path("disk"), 512);
-    ASSERT_TRUE(disk.Mounted) << "mount: " << std::strerror(errno);
+    TSmallDisk disk(512);
+    ASSERT_TRUE(disk.Mounted()) << disk.Why().toStdString();
     SetSteadyFunction([] { return int64_t(0); }); // no batch of readings falls due by itself
     TProblem told;
     SetStoreProblemSink([&told](const TProblem& p) { told = p; });
-    ASSERT_TRUE(OpenRunStore({false, disk.Dir + "/records.sqlite"}));
+    ASSERT_TRUE(OpenRunStore({false, disk.File("records.sqlite")}));
     ASSERT_TRUE(disk.Fill());
     for (int i = 0; i < 20000; ++i)
         RecordMeasurement();
@@ -137,9 +108,9 @@ TEST_F(StoreFiles, ReadingsThatFindTheDiskFullBeforeAnEventGiveTheStoreUpAndNoth
 
 TEST_F(StoreFiles, AReadOnlyDiskIsToldAtOpen) {
     NEED_ROOT();
-    TSmallDisk disk(Path("disk"), 512);
-    ASSERT_TRUE(disk.Mounted) << "mount: " << std::strerror(errno);
-    const QString path = disk.Dir + "/records.sqlite";
+    TSmallDisk disk(512);
+    ASSERT_TRUE(disk.Mounted()) << disk.Why().toStdString();
+    const QString path = disk.File("records.sqlite");
     ASSERT_TRUE(Open(path));
     ASSERT_TRUE(disk.ReadOnly()) << std::strerror(errno);
     // Read as it is: nothing new goes in, and the operator is told.
@@ -150,6 +121,6 @@ TEST_F(StoreFiles, AReadOnlyDiskIsToldAtOpen) {
     std::vector<TStoredDevice> devices;
     EXPECT_TRUE(store->Devices(devices, Problem)) << Problem.English.toStdString();
     store.reset();
-    EXPECT_FALSE(Open(disk.Dir + "/other.sqlite"));
+    EXPECT_FALSE(Open(disk.File("other.sqlite")));
     EXPECT_FALSE(Problem.Empty());
 }

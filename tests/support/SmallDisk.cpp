@@ -54,3 +54,8 @@ bool TSmallDisk::Fill() {
 void TSmallDisk::Empty() {
     QFile::remove(File(QStringLiteral("filler")));
 }
+
+bool TSmallDisk::ReadOnly() {
+    return IsMounted && ::mount(nullptr, QFile::encodeName(Dir.path()).constData(), nullptr,
+                                MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
+}

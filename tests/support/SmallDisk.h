@@ -20,6 +20,8 @@ class TSmallDisk {
     bool Fill();
     // Gives the room back.
     void Empty();
+    // Mounts it again read-only, as a write-protected medium.
+    bool ReadOnly();
 
   private:
     QTemporaryDir Dir;
