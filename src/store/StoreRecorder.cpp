@@ -34,6 +34,13 @@ struct TClearance {
     int64_t ReadId = 0, Kept = 0;
 } Clearance;
 
+// The last read this run handed over, when it proved nothing: what the guard then says.
+struct TLastRead {
+    bool Made = false;
+    uint32_t Address = 0;
+    bool Complete = false;
+} Unproved;
+
 void QueueRow(uint32_t address) {
     if (Pending.Address != address) FlushReadings();
     if (Pending.Readings.empty() && Pending.Batteries.empty()) Pending.Since = SteadyMilliseconds();
@@ -53,6 +60,26 @@ TEraseCheck ReadFirst(const QString& russian, const QString& english) {
                                       "store holds.")}};
 }
 
+// After a read of this run that proved nothing: why, and that another read is what helps.
+TEraseCheck ReadAgain(uint32_t address) {
+    const QString device = AddressHex(address);
+    const bool complete = Unproved.Complete;
+    return {TEraseCheck::ReadFirst,
+            0,
+            {(complete ? QStringLiteral("Последнее чтение архива прибора %1 прошло со сбоями "
+                                        "связи: записи могут стоять не под своими номерами.")
+                       : QStringLiteral("Последнее чтение архива прибора %1 не завершилось."))
+                     .arg(device) +
+                 QStringLiteral(" Прочитайте архив ещё раз: стирание уносит только те записи, "
+                                "что есть в хранилище."),
+             (complete ? QStringLiteral("The last read of device %1's archive met failed "
+                                        "exchanges: records may stand under other numbers.")
+                       : QStringLiteral("The last read of device %1's archive did not complete."))
+                     .arg(device) +
+                 QStringLiteral(" Read the archive again: an erase takes only records the store "
+                                "holds.")}};
+}
+
 TEraseCheck Unchecked(const TProblem& why) {
     return {TEraseCheck::NoStore,
             0,
@@ -69,6 +96,7 @@ class TStoreKeeper : public TArchiveKeeper {
         // Any read replaces what an earlier one proved; only a whole, trusted one proves
         // anything.
         Clearance = {};
+        Unproved = {!(read.Complete && read.Trusted), read.Address, read.Complete};
         if (!StoreWritable()) return !RecordsStore;
         TArchiveReadStored stored;
         TProblem problem;
@@ -86,6 +114,7 @@ class TStoreKeeper : public TArchiveKeeper {
     TEraseCheck CheckErase(std::optional<uint32_t> deviceRecords) override {
         if (!RecordsStore) return Unchecked(NoStoreReason());
         const uint32_t address = LinkAddress();
+        if (Unproved.Made && Unproved.Address == address) return ReadAgain(address);
         if (!Clearance.Valid || Clearance.Address != address)
             return ReadFirst(QStringLiteral("В этом сеансе архив прибора %1 не был прочитан "
                                             "полностью и без ошибок.")
@@ -132,10 +161,11 @@ TArchiveKeeper& StoreKeeper() {
 
 void ForgetEraseClearance() {
     Clearance = {};
+    Unproved = {};
 }
 
 void ForgetRecorded(bool closed) {
-    Clearance = {};
+    ForgetEraseClearance();
     Pending.Readings.clear();
     Pending.Batteries.clear();
     if (closed) Pending.LastReadingsPush = INT64_MIN / 2;
@@ -191,7 +221,7 @@ void RecordServiceNote(const TServiceNote& note) {
     // Erased, the device holds nothing of what was read; at another address another device
     // may answer. An erase that got no answer may have been carried out or not: the record
     // count read before the next one tells.
-    if (note.Ok && (note.Kind == QLatin1String("erase") || note.To)) Clearance = {};
+    if (note.Ok && (note.Kind == QLatin1String("erase") || note.To)) ForgetEraseClearance();
     if (!StoreWritable()) return;
     // The readings before the event go first; writing them may give the store up.
     FlushReadings();

@@ -1,5 +1,7 @@
 // The records store against real SQLite files: the de-duplication rule as a table, a device's
 // identity across an address change, and files the store must not use or must not change.
+#include "link/Address.h"
+#include "store/StoreRecorder.h"
 #include "store/StoreRun.h"
 #include "store/StoreSql.h"
 #include "tests/store/EventFilterCases.h"
@@ -190,6 +192,43 @@ TEST_F(StoreFiles, AFileNamedInAnyScriptIsOpenedForWriting) {
         EXPECT_TRUE(store->StoreArchiveRead(ReadOf(A, 1000, {1, 2}), stored, Problem))
             << Problem.English.toStdString();
     }
+}
+
+// What the erase guard says after this run's reads: a read that proved nothing is named and
+// another read asked for; a whole, trusted read lets the erase through; the port's loss forgets.
+TEST_F(StoreFiles, TheEraseGuardNamesWhatTheLastReadOfThisRunLacked) {
+    ASSERT_TRUE(OpenRunStore({false, Path()}));
+    TArchiveKeeper& keeper = StoreKeeper();
+    struct TCase {
+        const char* Name;
+        bool Complete, Trusted;
+        TEraseCheck::TVerdict Verdict;
+        const char* Why;
+    };
+    const std::vector<TCase> cases{
+        {"cut short", false, false, TEraseCheck::ReadFirst,
+         "archive did not complete. Read the archive again"},
+        {"with failed exchanges", true, false, TEraseCheck::ReadFirst,
+         "met failed exchanges: records may stand under other numbers. Read the archive again"},
+        {"whole and trusted", true, true, TEraseCheck::Clear, ""},
+    };
+    int64_t pcTime = 1000;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TArchiveRead read = ReadOf(LinkAddress(), pcTime += 100, {1, 2, 3});
+        read.Complete = c.Complete;
+        read.Trusted = c.Trusted;
+        read.DeviceRecords = 3;
+        ASSERT_TRUE(keeper.Keep(read));
+        const TEraseCheck check = keeper.CheckErase(3);
+        EXPECT_EQ(check.Verdict, c.Verdict);
+        EXPECT_TRUE(check.Why.English.contains(c.Why)) << check.Why.English.toStdString();
+    }
+    ForgetEraseClearance(); // the port was lost
+    const TEraseCheck check = keeper.CheckErase(3);
+    EXPECT_TRUE(check.Why.English.startsWith("No complete, trusted read"))
+        << check.Why.English.toStdString();
+    CloseRunStore();
 }
 
 TEST_F(StoreFiles, AFileOfANewerProgramIsOpenedReadOnlyAndNeverChanged) {
