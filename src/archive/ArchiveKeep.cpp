@@ -71,26 +71,25 @@ int KeepArchiveRead(const TArchiveReadResult& result, std::optional<uint32_t> de
     read.DeviceRecords = deviceRecords;
     // archive.txt takes every slot of a complete read; the keeper its records, one decoding
     // serving both.
-    const TSlotAction line =
-        result.Completed && lines ? lines->Action() : TSlotAction();
-    const int pages = ScanArchive(1,
-                                  [&](const DecodedRecord& r) {
-                                      if (line) line(r);
-                                      if (!r.Usable || r.Slot > result.Filled ||
-                                          std::find(result.Damaged.begin(), result.Damaged.end(),
-                                                    r.Slot) != result.Damaged.end())
-                                          return;
-                                      TReadRecord record;
-                                      record.Slot = r.Slot;
-                                      record.Page = r.Page;
-                                      std::copy_n(ArchiveBuffer +
-                                                      size_t(r.Slot - 1) * ArchiveSlotSize,
-                                                  ArchiveSlotSize, record.Bytes.begin());
-                                      record.Record = r;
-                                      read.Records.push_back(record);
-                                  },
-                                  {})
-                          .PageCount;
+    const TSlotAction line = result.Completed && lines ? lines->Action() : TSlotAction();
+    const int pages =
+        ScanArchive(1,
+                    [&](const DecodedRecord& r) {
+                        if (line) line(r);
+                        if (!r.Usable || r.Slot > result.Filled ||
+                            std::find(result.Damaged.begin(), result.Damaged.end(), r.Slot) !=
+                                result.Damaged.end())
+                            return;
+                        TReadRecord record;
+                        record.Slot = r.Slot;
+                        record.Page = r.Page;
+                        std::copy_n(ArchiveBuffer + size_t(r.Slot - 1) * ArchiveSlotSize,
+                                    ArchiveSlotSize, record.Bytes.begin());
+                        record.Record = r;
+                        read.Records.push_back(record);
+                    },
+                    {})
+            .PageCount;
     if (Keeper) Keeper->Keep(read);
     Listeners.ForEach([&read](const auto& listener) { listener(read); });
     return pages;

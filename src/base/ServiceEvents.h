@@ -13,9 +13,9 @@
 #include <vector>
 
 struct TServiceNote {
-    QString Kind;        // settings, address, clock, dose_reset, erase, alarm
-    bool Ok = false;     // the device acknowledged
-    QJsonObject Details; // what the event's record holds besides
+    QString Kind;                  // settings, address, clock, dose_reset, erase, alarm
+    bool Ok = false;               // the device acknowledged
+    QJsonObject Details;           // what the event's record holds besides
     std::optional<int64_t> PcTime; // when it happened, if not now (an alarm: as of its start)
     // The console address written (24 bits): the device it was sent to, and, when it took the
     // change, where it answers from now on. Other notes concern the device the link talks to.
