@@ -19,10 +19,10 @@ template <class TListener> class TListeners {
             }
         if (listener) List.emplace_back(who, std::move(listener));
     }
+    // Listeners are set when subsystems wire themselves, never while one is told: the polling
+    // step tells its listeners every tick, without copying them.
     template <class TCall> void ForEach(TCall&& call) const {
-        // A copy: a listener may set or remove listeners while it is told.
-        const auto list = List;
-        for (const auto& [who, listener] : list)
+        for (const auto& [who, listener] : List)
             call(listener);
     }
 

@@ -25,21 +25,17 @@ struct TPending {
     int64_t LastReadingsPush = INT64_MIN / 2; // steady ms
 } Pending;
 
-// What this run's own reads proved of a device's archive: a complete, trusted read that the
-// store kept whole, and the device's record count as that read began.
-struct TClearance {
-    bool Valid = false;
-    uint32_t Address = 0;
-    uint32_t DeviceRecords = 0;
-    int64_t ReadId = 0, Kept = 0;
-} Clearance;
-
-// The last read this run handed over, when it proved nothing: what the guard then says.
+// The last archive read this run handed over, and what it proved: a complete, trusted read that
+// the store kept whole proves the device's records kept, as of its record count as the read
+// began. A read that was not complete and trusted proves nothing; the guard says what it lacked.
 struct TLastRead {
     bool Made = false;
     uint32_t Address = 0;
-    bool Complete = false;
-} Unproved;
+    bool Complete = false, Trusted = false;
+    bool Proved = false;
+    uint32_t DeviceRecords = 0;
+    int64_t ReadId = 0, Kept = 0;
+} LastRead;
 
 void QueueRow(uint32_t address) {
     if (Pending.Address != address) FlushReadings();
@@ -63,7 +59,7 @@ TEraseCheck ReadFirst(const QString& russian, const QString& english) {
 // After a read of this run that proved nothing: why, and that another read is what helps.
 TEraseCheck ReadAgain(uint32_t address) {
     const QString device = AddressHex(address);
-    const bool complete = Unproved.Complete;
+    const bool complete = LastRead.Complete;
     return {TEraseCheck::ReadFirst,
             0,
             {(complete ? QStringLiteral("Последнее чтение архива прибора %1 прошло со сбоями "
@@ -95,8 +91,7 @@ class TStoreKeeper : public TArchiveKeeper {
     bool Keep(const TArchiveRead& read) override {
         // Any read replaces what an earlier one proved; only a whole, trusted one proves
         // anything.
-        Clearance = {};
-        Unproved = {!(read.Complete && read.Trusted), read.Address, read.Complete};
+        LastRead = {true, read.Address, read.Complete, read.Complete && read.Trusted};
         if (!StoreWritable()) return !RecordsStore;
         TArchiveReadStored stored;
         TProblem problem;
@@ -104,9 +99,12 @@ class TStoreKeeper : public TArchiveKeeper {
             GiveUpStore(problem);
             return false;
         }
-        if (read.Complete && read.Trusted && read.DeviceRecords)
-            Clearance = {true, read.Address, *read.DeviceRecords, stored.ReadId,
-                         int64_t(read.Records.size())};
+        if (LastRead.Trusted && read.DeviceRecords) {
+            LastRead.Proved = true;
+            LastRead.DeviceRecords = *read.DeviceRecords;
+            LastRead.ReadId = stored.ReadId;
+            LastRead.Kept = int64_t(read.Records.size());
+        }
         if (read.Complete) PushToShareSoon();
         return true;
     }
@@ -114,8 +112,9 @@ class TStoreKeeper : public TArchiveKeeper {
     TEraseCheck CheckErase(std::optional<uint32_t> deviceRecords) override {
         if (!RecordsStore) return Unchecked(NoStoreReason());
         const uint32_t address = LinkAddress();
-        if (Unproved.Made && Unproved.Address == address) return ReadAgain(address);
-        if (!Clearance.Valid || Clearance.Address != address)
+        if (LastRead.Made && LastRead.Address == address && !LastRead.Trusted)
+            return ReadAgain(address);
+        if (!LastRead.Proved || LastRead.Address != address)
             return ReadFirst(QStringLiteral("В этом сеансе архив прибора %1 не был прочитан "
                                             "полностью и без ошибок.")
                                  .arg(AddressHex(address)),
@@ -125,30 +124,30 @@ class TStoreKeeper : public TArchiveKeeper {
         if (!deviceRecords)
             return ReadFirst(QStringLiteral("Прибор не сообщил, сколько записей в архиве."),
                              QStringLiteral("The device did not say how many records it holds."));
-        if (*deviceRecords != Clearance.DeviceRecords)
+        if (*deviceRecords != LastRead.DeviceRecords)
             return ReadFirst(QStringLiteral("Архив прибора изменился после чтения (было %1 "
                                             "записей, теперь %2).")
-                                 .arg(Clearance.DeviceRecords)
+                                 .arg(LastRead.DeviceRecords)
                                  .arg(*deviceRecords),
                              QStringLiteral("The device's archive changed since it was read (%1 "
                                             "records then, %2 now).")
-                                 .arg(Clearance.DeviceRecords)
+                                 .arg(LastRead.DeviceRecords)
                                  .arg(*deviceRecords));
         int64_t held = 0;
         TProblem problem;
-        if (!RecordsStore->ReadRecordsHeld(Clearance.ReadId, held, problem)) {
+        if (!RecordsStore->ReadRecordsHeld(LastRead.ReadId, held, problem)) {
             GiveUpStore(problem);
             return Unchecked(problem);
         }
-        if (held < Clearance.Kept)
+        if (held < LastRead.Kept)
             return ReadFirst(QStringLiteral("В хранилище нет %1 из %2 записей последнего чтения.")
-                                 .arg(Clearance.Kept - held)
-                                 .arg(Clearance.Kept),
+                                 .arg(LastRead.Kept - held)
+                                 .arg(LastRead.Kept),
                              QStringLiteral("The records store lacks %1 of the %2 records of the "
                                             "last read.")
-                                 .arg(Clearance.Kept - held)
-                                 .arg(Clearance.Kept));
-        return {TEraseCheck::Clear, Clearance.Kept, {}};
+                                 .arg(LastRead.Kept - held)
+                                 .arg(LastRead.Kept));
+        return {TEraseCheck::Clear, LastRead.Kept, {}};
     }
 };
 
@@ -160,8 +159,7 @@ TArchiveKeeper& StoreKeeper() {
 }
 
 void ForgetEraseClearance() {
-    Clearance = {};
-    Unproved = {};
+    LastRead = {};
 }
 
 void ForgetRecorded(bool closed) {
